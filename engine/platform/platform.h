@@ -1,0 +1,112 @@
+#ifndef KELVRA_PLATFORM_H
+#define KELVRA_PLATFORM_H
+
+// What the measuring engine and the start-up guard need from the machine, and nothing else.
+// This header and its one source file per operating system are the only code that knows the
+// operating system; everything above it speaks in these terms.
+//
+// Caveats of the sources, which the callers have to live with:
+// - The time-stamp counter belongs to the processor the calling thread runs on. Counters of
+//   different processors need not agree, and a reading is not serialising.
+// - The millisecond clock is a 32-bit count that wraps after about 49.7 days.
+
+#include <QtGlobal>
+
+#include <optional>
+
+namespace platform {
+
+// An open system object: a thread, an event or a named guard. Closed with closeHandle().
+struct HandleObject;
+using Handle = HandleObject *;
+
+// Processors: processor p is bit p of a 32-bit mask, so at most this many are used.
+constexpr int MaxProcessors = 32;
+
+// The number of configured processors, at most MaxProcessors (a larger machine shows its first
+// 32, since the mask cannot name more).
+int processorCount();
+
+// The processors the process may run on. False when the system cannot tell.
+bool processAffinityMask(quint32 *processMask, quint32 *systemMask);
+
+// Threads. A worker routine receives the parameter given at creation; its result is the exit code.
+using ThreadRoutine = quint32 (*)(void *parameter);
+
+// A thread created suspended: it runs none of its instructions until resumeThread(). Null when
+// the system refuses.
+Handle createSuspendedThread(ThreadRoutine routine, void *parameter);
+// Limits a suspended thread to the processors of the mask. False when the mask names none of
+// them or the thread was already resumed.
+bool setThreadAffinityMask(Handle thread, quint32 mask);
+// Lets a suspended thread run. False when the system could not start it; the routine then
+// never runs.
+bool resumeThread(Handle thread);
+
+// A manual-reset event, created not signalled. Null when the system refuses.
+Handle createEvent();
+void resetEvent(Handle event);
+void setEvent(Handle event);
+// Waits without a time limit until the event is set.
+void waitForEvent(Handle event);
+
+// Closes any handle. Closing a thread's handle neither stops nor waits for the thread; a thread
+// may close its own handle while it runs. Closing a thread that was never resumed discards it.
+bool closeHandle(Handle handle);
+
+// The system's code for "a named object of that name exists already".
+constexpr quint32 ErrorAlreadyExists = 183;
+
+// A named single-instance guard, kept per user: no other user can take or block it, and the
+// system drops it when the holding process ends in any way. *lastError is ErrorAlreadyExists
+// when another holder has the name (the result is then null), 0 when the guard was taken, and
+// another non-zero code when it could not be created (null result).
+Handle createNamedGuard(const char *name, quint32 *lastError);
+
+// Milliseconds from a monotonic clock, wrapping at 2^32.
+quint32 millisecondClock();
+// The time-stamp counter of the processor the calling thread runs on.
+quint64 readCounter();
+
+struct CpuidRegisters
+{
+    quint32 eax = 0;
+    quint32 ebx = 0;
+    quint32 ecx = 0;
+    quint32 edx = 0;
+};
+
+// Whether the identification bit of the flags register can be inverted, i.e. CPUID exists.
+bool identificationBitToggles();
+// Executes CPUID with the given leaf (sub-leaf 0) on the calling thread's processor.
+CpuidRegisters cpuid(quint32 leaf);
+
+// The processor the calling thread was pinned to through this layer, or -1 for a thread that
+// was not pinned to a single processor.
+int pinnedProcessor();
+
+// The processor the calling thread runs on at this moment (the real one), or -1 when unknown.
+int currentProcessor();
+
+// Test seams. Every member left empty keeps the real source.
+struct Sources
+{
+    quint64 (*counter)() = nullptr;
+    quint32 (*milliseconds)() = nullptr;
+    bool (*identificationBitToggles)() = nullptr;
+    // processor is pinnedProcessor() of the calling thread.
+    CpuidRegisters (*cpuid)(int processor, quint32 leaf) = nullptr;
+    // A simulated machine of this many processors (at most MaxProcessors). A worker pinned to
+    // simulated processor p runs on real processor p modulo the real count, so a topology larger
+    // than the machine can still be run; pinnedProcessor() reports p.
+    int processorCount = 0;
+    // The process affinity mask to report in place of the real one.
+    std::optional<quint32> processAffinityMask;
+};
+
+// Installs the fakes; an empty Sources restores the real machine. Call it while no worker runs.
+void setSourcesForTesting(const Sources &fakes);
+
+} // namespace platform
+
+#endif // KELVRA_PLATFORM_H

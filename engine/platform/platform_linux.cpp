@@ -1,0 +1,353 @@
+// The platform layer on Linux: processors are the kernel's CPUs, threads are POSIX threads, the
+// millisecond clock is CLOCK_MONOTONIC and the single-instance guard is an flock() on a file in a
+// directory that only the user can write.
+
+#include "platform.h"
+
+#include <atomic>
+#include <cerrno>
+#include <condition_variable>
+#include <mutex>
+#include <new>
+#include <string>
+
+#include <fcntl.h>
+#include <pthread.h>
+#include <sched.h>
+#include <sys/file.h>
+#include <sys/stat.h>
+#include <time.h>
+#include <unistd.h>
+
+namespace platform {
+
+// Every handle is reference counted: a running thread holds a reference to its own object, and a
+// call that works on an event holds one while it runs, so closing a handle never frees an object
+// that another thread is still inside.
+struct HandleObject
+{
+    virtual ~HandleObject() = default;
+    std::atomic<int> references { 1 };
+};
+
+namespace {
+
+void addReference(HandleObject *object)
+{
+    object->references.fetch_add(1, std::memory_order_relaxed);
+}
+
+void release(HandleObject *object)
+{
+    if (object->references.fetch_sub(1, std::memory_order_acq_rel) == 1)
+        delete object;
+}
+
+Sources s_fakes;
+
+int realProcessorCount()
+{
+    const long configured = sysconf(_SC_NPROCESSORS_CONF);
+    if (configured < 1)
+        return 1;
+    return configured > MaxProcessors ? MaxProcessors : int(configured);
+}
+
+thread_local int t_pinnedProcessor = -1;
+
+struct ThreadObject : HandleObject
+{
+    ThreadRoutine routine = nullptr;
+    void *parameter = nullptr;
+    quint32 mask = 0;
+    bool resumed = false;
+};
+
+// A "suspended" thread does not exist in the kernel yet: it is started, already pinned, when it
+// is resumed. That way none of its instructions can run on a processor outside its mask.
+void *threadTrampoline(void *argument)
+{
+    auto *thread = static_cast<ThreadObject *>(argument);
+    if (thread->mask != 0 && (thread->mask & (thread->mask - 1)) == 0)
+        t_pinnedProcessor = __builtin_ctz(thread->mask);
+    thread->routine(thread->parameter);
+    release(thread);
+    return nullptr;
+}
+
+struct EventObject : HandleObject
+{
+    std::mutex mutex;
+    std::condition_variable condition;
+    bool signalled = false;
+};
+
+struct GuardObject : HandleObject
+{
+    ~GuardObject() override
+    {
+        if (descriptor >= 0)
+            ::close(descriptor);
+    }
+    int descriptor = -1;
+};
+
+EventObject *asEvent(Handle handle)
+{
+    return dynamic_cast<EventObject *>(handle);
+}
+
+// A directory that belongs to the user alone: another user can neither place the lock file
+// there nor hold it. Returns an empty string when there is none.
+std::string privateDirectory()
+{
+    const uid_t user = geteuid();
+    auto isPrivate = [user](const std::string &path) {
+        struct stat info;
+        return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == user
+            && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
+    };
+    const std::string runtime = "/run/user/" + std::to_string(user);
+    if (isPrivate(runtime))
+        return runtime;
+    const std::string temporary = "/tmp/kelvra-" + std::to_string(user);
+    if (mkdir(temporary.c_str(), 0700) != 0 && errno != EEXIST)
+        return {};
+    return isPrivate(temporary) ? temporary : std::string();
+}
+
+} // namespace
+
+void setSourcesForTesting(const Sources &fakes)
+{
+    s_fakes = fakes;
+    if (s_fakes.processorCount > MaxProcessors)
+        s_fakes.processorCount = MaxProcessors;
+}
+
+int processorCount()
+{
+    return s_fakes.processorCount > 0 ? s_fakes.processorCount : realProcessorCount();
+}
+
+bool processAffinityMask(quint32 *processMask, quint32 *systemMask)
+{
+    const int count = processorCount();
+    *systemMask = count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1;
+    if (s_fakes.processAffinityMask) {
+        *processMask = *s_fakes.processAffinityMask & *systemMask;
+        return true;
+    }
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return false;
+    quint32 mask = 0;
+    for (int p = 0; p < count; ++p) {
+        if (CPU_ISSET(p, &set))
+            mask |= 1u << p;
+    }
+    *processMask = mask;
+    return true;
+}
+
+Handle createSuspendedThread(ThreadRoutine routine, void *parameter)
+{
+    if (!routine)
+        return nullptr;
+    auto *thread = new (std::nothrow) ThreadObject;
+    if (!thread)
+        return nullptr;
+    thread->routine = routine;
+    thread->parameter = parameter;
+    return thread;
+}
+
+bool setThreadAffinityMask(Handle handle, quint32 mask)
+{
+    auto *thread = dynamic_cast<ThreadObject *>(handle);
+    const int count = processorCount();
+    const quint32 existing = count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1;
+    if (!thread || thread->resumed || (mask & existing) == 0)
+        return false;
+    thread->mask = mask & existing;
+    return true;
+}
+
+bool resumeThread(Handle handle)
+{
+    auto *thread = dynamic_cast<ThreadObject *>(handle);
+    if (!thread || thread->resumed)
+        return false;
+
+    pthread_attr_t attributes;
+    if (pthread_attr_init(&attributes) != 0)
+        return false;
+    pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
+    if (thread->mask != 0) {
+        // A simulated processor p runs on the real processor p modulo the real count.
+        const int real = realProcessorCount();
+        cpu_set_t set;
+        CPU_ZERO(&set);
+        for (int p = 0; p < MaxProcessors; ++p) {
+            if (thread->mask & (1u << p))
+                CPU_SET(p % real, &set);
+        }
+        pthread_attr_setaffinity_np(&attributes, sizeof set, &set);
+    }
+    // The running thread holds its own reference, so its handle may be closed at any time.
+    addReference(thread);
+    thread->resumed = true;
+    pthread_t id;
+    const int started = pthread_create(&id, &attributes, threadTrampoline, thread);
+    pthread_attr_destroy(&attributes);
+    if (started != 0) {
+        thread->resumed = false;
+        release(thread);
+        return false;
+    }
+    return true;
+}
+
+Handle createEvent()
+{
+    return new (std::nothrow) EventObject;
+}
+
+void resetEvent(Handle handle)
+{
+    if (EventObject *event = asEvent(handle)) {
+        std::lock_guard<std::mutex> lock(event->mutex);
+        event->signalled = false;
+    }
+}
+
+void setEvent(Handle handle)
+{
+    EventObject *event = asEvent(handle);
+    if (!event)
+        return;
+    // The waiter may close the event as soon as it sees it set; our reference keeps the object
+    // alive until this call is done with it.
+    addReference(event);
+    {
+        std::lock_guard<std::mutex> lock(event->mutex);
+        event->signalled = true;
+        event->condition.notify_all();
+    }
+    release(event);
+}
+
+void waitForEvent(Handle handle)
+{
+    if (EventObject *event = asEvent(handle)) {
+        std::unique_lock<std::mutex> lock(event->mutex);
+        event->condition.wait(lock, [event] { return event->signalled; });
+    }
+}
+
+bool closeHandle(Handle handle)
+{
+    if (!handle)
+        return false;
+    release(handle);
+    return true;
+}
+
+Handle createNamedGuard(const char *name, quint32 *lastError)
+{
+    *lastError = 0;
+    const std::string directory = privateDirectory();
+    if (directory.empty() || !name || !*name || std::string(name).find('/') != std::string::npos) {
+        *lastError = EACCES;
+        return nullptr;
+    }
+    const std::string path = directory + "/" + name + ".lock";
+    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (descriptor < 0) {
+        *lastError = quint32(errno);
+        return nullptr;
+    }
+    // The lock belongs to this open file: the kernel drops it when the process ends, however.
+    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
+        const int error = errno;
+        ::close(descriptor);
+        *lastError = error == EWOULDBLOCK ? ErrorAlreadyExists : quint32(error);
+        return nullptr;
+    }
+    auto *guard = new (std::nothrow) GuardObject;
+    if (!guard) {
+        ::close(descriptor);
+        *lastError = ENOMEM;
+        return nullptr;
+    }
+    guard->descriptor = descriptor;
+    return guard;
+}
+
+quint32 millisecondClock()
+{
+    if (s_fakes.milliseconds)
+        return s_fakes.milliseconds();
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    // Unsigned arithmetic wraps at 2^32 as the clock is meant to.
+    return quint32(quint64(now.tv_sec) * 1000u + quint64(now.tv_nsec) / 1000000u);
+}
+
+quint64 readCounter()
+{
+    if (s_fakes.counter)
+        return s_fakes.counter();
+    quint32 low;
+    quint32 high;
+    asm volatile("rdtsc" : "=a"(low), "=d"(high));
+    return (quint64(high) << 32) | low;
+}
+
+bool identificationBitToggles()
+{
+    if (s_fakes.identificationBitToggles)
+        return s_fakes.identificationBitToggles();
+    quint64 before;
+    quint64 after;
+    // Step over the red zone first: the pushes would otherwise overwrite what the compiler keeps
+    // below the stack pointer. The original flags are restored at the end.
+    asm volatile("add $-128, %%rsp\n\t"
+                 "pushfq\n\t"
+                 "popq %0\n\t"
+                 "movq %0, %1\n\t"
+                 "xorq $0x200000, %1\n\t"
+                 "pushq %1\n\t"
+                 "popfq\n\t"
+                 "pushfq\n\t"
+                 "popq %1\n\t"
+                 "pushq %0\n\t"
+                 "popfq\n\t"
+                 "sub $-128, %%rsp"
+                 : "=&r"(before), "=&r"(after)
+                 :
+                 : "cc", "memory");
+    return ((before ^ after) & 0x200000u) != 0;
+}
+
+CpuidRegisters cpuid(quint32 leaf)
+{
+    if (s_fakes.cpuid)
+        return s_fakes.cpuid(t_pinnedProcessor, leaf);
+    CpuidRegisters r;
+    asm volatile("cpuid" : "=a"(r.eax), "=b"(r.ebx), "=c"(r.ecx), "=d"(r.edx) : "a"(leaf), "c"(0));
+    return r;
+}
+
+int currentProcessor()
+{
+    return sched_getcpu();
+}
+
+int pinnedProcessor()
+{
+    return t_pinnedProcessor;
+}
+
+} // namespace platform

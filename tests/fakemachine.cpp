@@ -1,0 +1,102 @@
+#include "fakemachine.h"
+
+#include <atomic>
+#include <cstring>
+
+namespace {
+
+struct State
+{
+    QList<FakeProcessor> processors;
+    char vendor[12] = {};
+    quint32 probeSignature = 0;
+    std::atomic<quint64> counterMhz { 1000 };
+    std::atomic<quint32> clock { 1 };
+    std::atomic<int> cpuidCalls[platform::MaxProcessors] = {};
+    std::atomic<int> counterReadings[platform::MaxProcessors] = {};
+};
+
+State *s_state = nullptr;
+
+platform::CpuidRegisters fakeCpuid(int processor, quint32 leaf)
+{
+    platform::CpuidRegisters r;
+    if (processor < 0) {
+        if (leaf == 0) {
+            std::memcpy(&r.ebx, s_state->vendor, 4);
+            std::memcpy(&r.edx, s_state->vendor + 4, 4);
+            std::memcpy(&r.ecx, s_state->vendor + 8, 4);
+        } else if (leaf == 0x80000001u) {
+            r.eax = s_state->probeSignature;
+        }
+        return r;
+    }
+    s_state->cpuidCalls[processor].fetch_add(1);
+    const FakeProcessor &p = s_state->processors.at(processor);
+    if (leaf == 0x80000001u)
+        r.eax = p.signature;
+    else if (leaf == 0x80000008u)
+        r.ecx = p.coreInfo;
+    else if (leaf == 1)
+        r.ebx = p.apicId << 24 | LowBitsOfLeaf1Ebx;
+    return r;
+}
+
+// The clock advances on every reading, and the counter stands at exactly counterMhz ticks per
+// microsecond of the last clock value: brackets are then exact and every value is counterMhz.
+quint32 fakeClock()
+{
+    return s_state->clock.fetch_add(1) + 1;
+}
+
+quint64 fakeCounter()
+{
+    const int processor = platform::pinnedProcessor();
+    if (processor >= 0)
+        s_state->counterReadings[processor].fetch_add(1);
+    return quint64(s_state->clock.load()) * 1000 * s_state->counterMhz.load();
+}
+
+} // namespace
+
+FakeMachine::FakeMachine(const QList<FakeProcessor> &processors,
+                         std::optional<quint32> affinityMask)
+{
+    s_state = new State;
+    s_state->processors = processors;
+    platform::Sources fakes;
+    fakes.cpuid = fakeCpuid;
+    fakes.counter = fakeCounter;
+    fakes.milliseconds = fakeClock;
+    fakes.processorCount = int(processors.size());
+    fakes.processAffinityMask = affinityMask;
+    platform::setSourcesForTesting(fakes);
+}
+
+FakeMachine::~FakeMachine()
+{
+    platform::setSourcesForTesting({});
+    delete s_state;
+    s_state = nullptr;
+}
+
+void FakeMachine::setProbeAnswer(const QByteArray &vendor, quint32 signature)
+{
+    std::memcpy(s_state->vendor, vendor.leftJustified(12, '\0').constData(), 12);
+    s_state->probeSignature = signature;
+}
+
+void FakeMachine::setCounterMhz(quint64 mhz)
+{
+    s_state->counterMhz = mhz;
+}
+
+int FakeMachine::cpuidCalls(int processor) const
+{
+    return s_state->cpuidCalls[processor].load();
+}
+
+int FakeMachine::counterReadings(int processor) const
+{
+    return s_state->counterReadings[processor].load();
+}

@@ -1,0 +1,283 @@
+#include "clockengine.h"
+#include "fakemachine.h"
+
+#include <QElapsedTimer>
+#include <QTest>
+
+#include <optional>
+
+Q_DECLARE_METATYPE(QList<FakeProcessor>)
+
+namespace {
+
+constexpr quint32 Family15 = 0x00000F00u;
+const QByteArray AcceptedVendor = "AuthenticZEL";
+
+QList<FakeProcessor> processors(int count, quint32 signature = 0, quint32 coreInfo = 0)
+{
+    QList<FakeProcessor> list;
+    for (int p = 0; p < count; ++p)
+        list << FakeProcessor { signature, coreInfo, quint32(p) };
+    return list;
+}
+
+} // namespace
+
+class tst_ClockEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void roundToFraction_data();
+    void roundToFraction();
+    void roundToBusMultiple_data();
+    void roundToBusMultiple();
+    void busTableFollowsTheBusSpeed();
+    void measurement_data();
+    void measurement();
+    void lookups_data();
+    void lookups();
+    void unmeasurableProcessors();
+    void realMachine();
+};
+
+void tst_ClockEngine::roundToFraction_data()
+{
+    QTest::addColumn<quint32>("mhz");
+    QTest::addColumn<quint32>("rounded");
+
+    const struct
+    {
+        quint32 mhz, rounded;
+    } rows[] = {
+        { 0, 0 },       { 1, 0 },       { 12, 0 },      { 13, 25 },     { 1828, 1825 },
+        { 1829, 1833 }, { 1841, 1833 }, { 1842, 1850 }, { 1857, 1850 }, { 1858, 1866 },
+        { 1870, 1866 }, { 1871, 1875 }, { 1887, 1875 }, { 1888, 1900 }, { 99, 100 },
+        { 2000, 2000 }, { 1833, 1833 }, { 1866, 1866 }, { 1837, 1833 }, { 1812, 1800 },
+        { 1813, 1825 }, { 1995, 2000 },
+    };
+    for (const auto &row : rows)
+        QTest::addRow("%u", row.mhz) << row.mhz << row.rounded;
+}
+
+void tst_ClockEngine::roundToFraction()
+{
+    QFETCH(quint32, mhz);
+    QTEST(ClockEngine::roundToFraction(mhz), "rounded");
+}
+
+void tst_ClockEngine::roundToBusMultiple_data()
+{
+    QTest::addColumn<int>("bus");
+    QTest::addColumn<int>("mhz");
+    QTest::addColumn<int>("rounded");
+
+    const struct
+    {
+        int bus, mhz, rounded;
+    } rows[] = {
+        { 200, 0, 0 },
+        { 200, -5, 0 },
+        { 200, 1995, 2000 },
+        { 200, 2046, 2000 },
+        { 200, 49, 0 },
+        { 200, 50, 100 },
+        { 166, 1838, 1826 },
+        { 166, 1666, 1660 },
+        { 133, 1666, 1662 },
+        { 133, 1700, 1729 },
+        { 100, 1675, 1700 },
+        { 100, 3949, 3950 },
+        // From 79 bus clocks on a value comes back unchanged.
+        { 100, 3950, 3950 },
+        { 100, 3951, 3951 },
+        { 133, 5254, 5254 },
+        { 166, 6557, 6557 },
+        { 200, 7900, 7900 },
+        { 200, 7899, 7900 },
+        { 0, 1837, 1837 },
+        { 200, 2147483647, 2147483647 },
+    };
+    for (const auto &row : rows)
+        QTest::addRow("bus %d, %d MHz", row.bus, row.mhz) << row.bus << row.mhz << row.rounded;
+}
+
+void tst_ClockEngine::roundToBusMultiple()
+{
+    QFETCH(int, bus);
+    QFETCH(int, mhz);
+
+    FakeMachine fake(processors(1));
+    ClockEngine engine;
+    engine.setBusSpeed(bus);
+    QTEST(engine.roundToBusMultiple(mhz), "rounded");
+}
+
+void tst_ClockEngine::busTableFollowsTheBusSpeed()
+{
+    FakeMachine fake(processors(1));
+    // 1650 is a multiple of 50 but an odd multiple of 100: it stays with bus clock 100 and goes
+    // up to 1700 with the starting bus clock of 200.
+    ClockEngine fromStart;
+    QVERIFY(fromStart.init());
+    QCOMPARE(fromStart.roundToBusMultiple(1650), 1700);
+
+    ClockEngine setFirst;
+    setFirst.setBusSpeed(100);
+    QVERIFY(setFirst.init());
+    QCOMPARE(setFirst.roundToBusMultiple(1650), 1650);
+}
+
+void tst_ClockEngine::measurement_data()
+{
+    QTest::addColumn<QByteArray>("vendor");
+    QTest::addColumn<quint32>("signature");
+    QTest::addColumn<int>("bus");
+    QTest::addColumn<quint32>("measured");
+    QTest::addColumn<quint32>("returned");
+
+    const struct
+    {
+        int bus;
+        quint32 measured, returned;
+    } family7[] = {
+        { 200, 1995, 2000 }, { 200, 2046, 2000 }, { 200, 49, 0 },      { 200, 50, 100 },
+        { 166, 1838, 1825 }, { 166, 1666, 1666 }, { 133, 1666, 1666 }, { 133, 1700, 1733 },
+        { 100, 1675, 1700 }, { 100, 3949, 3950 }, { 100, 3951, 3950 }, { 0, 1837, 1833 },
+    };
+    for (const auto &row : family7) {
+        QTest::addRow("family 7, bus %d, %u MHz", row.bus, row.measured)
+            << AcceptedVendor << 0x700u << row.bus << row.measured << row.returned;
+    }
+    // Never bus-rounded without the family-7 flag, whatever the bus clock.
+    const struct
+    {
+        quint32 measured, returned;
+    } fractionOnly[] = {
+        { 1837, 1833 }, { 1870, 1866 }, { 1858, 1866 }, { 1812, 1800 },
+        { 1813, 1825 }, { 1995, 2000 }, { 2046, 2050 },
+    };
+    for (const auto &row : fractionOnly) {
+        QTest::addRow("other vendor, %u MHz", row.measured)
+            << QByteArray("GenuineIntel") << 0x700u << 200 << row.measured << row.returned;
+        QTest::addRow("family 15, %u MHz", row.measured)
+            << AcceptedVendor << Family15 << 200 << row.measured << row.returned;
+    }
+}
+
+void tst_ClockEngine::measurement()
+{
+    QFETCH(QByteArray, vendor);
+    QFETCH(quint32, signature);
+    QFETCH(int, bus);
+    QFETCH(quint32, measured);
+
+    FakeMachine fake(processors(2));
+    fake.setProbeAnswer(vendor, signature);
+    fake.setCounterMhz(measured);
+    ClockEngine engine;
+    engine.setBusSpeed(bus);
+    QVERIFY(engine.init());
+    QCOMPARE(engine.supportsBusRounding(), vendor == AcceptedVendor && signature == 0x700u);
+    for (int p = 0; p < engine.processorCount(); ++p)
+        QTEST(engine.measureProcessor(p), "returned");
+}
+
+void tst_ClockEngine::lookups_data()
+{
+    QTest::addColumn<QList<FakeProcessor>>("machine");
+    QTest::addColumn<int>("nodeCount");
+    QTest::addColumn<bool>("multiCore");
+    QTest::addColumn<QList<int>>("nodes");
+    QTest::addColumn<QList<int>>("lines");
+
+    // All processors that are not family 15 report node 0; each still gets a box of its own.
+    QTest::newRow("eight processors, all node 0")
+        << processors(8) << 8 << false << QList<int> { 0, 1, 2, 3, 4, 5, 6, 7 } << QList<int>(8, 0);
+    QTest::newRow("two single-core packages")
+        << processors(2, Family15, 0) << 2 << false << QList<int> { 0, 1 } << QList<int> { 0, 0 };
+    QTest::newRow("one dual-core package")
+        << processors(2, Family15, 1) << 1 << true << QList<int> { 0, 0 } << QList<int> { 0, 1 };
+    QTest::newRow("two dual-core packages")
+        << processors(4, Family15, 1) << 2 << true << QList<int> { 0, 0, 1, 1 }
+        << QList<int> { 0, 1, 0, 1 };
+}
+
+void tst_ClockEngine::lookups()
+{
+    QFETCH(QList<FakeProcessor>, machine);
+    QFETCH(QList<int>, nodes);
+    QFETCH(QList<int>, lines);
+
+    FakeMachine fake(machine);
+    ClockEngine engine;
+    QCOMPARE(engine.processorCount(), int(machine.size()));
+    QTEST(engine.nodeCount(), "nodeCount");
+    QTEST(engine.isMultiCore(), "multiCore");
+    for (int p = 0; p < engine.processorCount(); ++p) {
+        const int node = engine.nodeOfProcessor(p);
+        QCOMPARE(node, nodes.at(p));
+        QCOMPARE(engine.coreOfProcessor(p, node), lines.at(p));
+        // Every processor has a box and a line in it.
+        QVERIFY(node < engine.nodeCount());
+        QVERIFY(lines.at(p) < engine.processorCount() / engine.nodeCount());
+    }
+    for (int outside : { -1, engine.processorCount(), 40 }) {
+        QCOMPARE(engine.nodeOfProcessor(outside), outside);
+        QCOMPARE(engine.coreOfProcessor(outside, outside), 0);
+    }
+}
+
+void tst_ClockEngine::unmeasurableProcessors()
+{
+    FakeMachine fake(processors(3), 0x5u);
+    fake.setCounterMhz(2100);
+    ClockEngine engine;
+    QCOMPARE(engine.measureProcessor(0), 0u); // before init: no sampler yet
+    QCOMPARE(fake.counterReadings(0), 0);
+
+    QVERIFY(engine.init());
+    QCOMPARE(engine.measureProcessor(1), 0u); // outside the affinity mask
+    QCOMPARE(fake.counterReadings(1), 0);
+    QCOMPARE(engine.measureProcessor(3), 0u); // no such processor
+    QCOMPARE(engine.measureProcessor(-1), 0u);
+    QCOMPARE(engine.measureProcessor(2), 2100u);
+    QVERIFY(fake.counterReadings(2) > 0);
+}
+
+void tst_ClockEngine::realMachine()
+{
+    ClockEngine engine;
+    QVERIFY(engine.init());
+    QCOMPARE(engine.processorCount(), platform::processorCount());
+
+    QElapsedTimer clock;
+    clock.start();
+    const quint64 startCounter = platform::readCounter();
+    QList<quint32> values;
+    for (int p = 0; p < engine.processorCount(); ++p)
+        values << engine.measureProcessor(p);
+    const double counterMhz
+        = double(platform::readCounter() - startCounter) / (double(clock.nsecsElapsed()) / 1000.0);
+
+    quint32 processMask = 0;
+    quint32 systemMask = 0;
+    QVERIFY(platform::processAffinityMask(&processMask, &systemMask));
+    for (int p = 0; p < values.size(); ++p) {
+        if (!(processMask & (1u << p))) {
+            QCOMPARE(values.at(p), 0u);
+            continue;
+        }
+        // Rounded to the fraction grid, and near the counter's rate (the first values after
+        // init cover only about 100 ms, and rounding moves them by up to 12 MHz).
+        QVERIFY(QList<quint32>({ 0, 25, 33, 50, 66, 75 }).contains(values.at(p) % 100));
+        QVERIFY2(qAbs(values.at(p) - counterMhz) <= counterMhz * 0.03 + 13,
+                 qPrintable(QStringLiteral("processor %1: %2 MHz, counter %3 MHz")
+                                .arg(p)
+                                .arg(values.at(p))
+                                .arg(counterMhz)));
+    }
+}
+
+QTEST_APPLESS_MAIN(tst_ClockEngine)
+#include "tst_clockengine.moc"
