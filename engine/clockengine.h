@@ -29,6 +29,7 @@ public:
     bool isMultiCore() const { return CpuTopology::isMultiCore(); }
     bool supportsBusRounding() const;
     void setBusSpeed(int mhz);
+    int busSpeed() const { return m_busMhz; }
 
     int nodeOfProcessor(int processor) const;
     int coreOfProcessor(int processor, int node) const;

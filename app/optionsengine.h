@@ -1,0 +1,30 @@
+#ifndef KELVRA_OPTIONSENGINE_H
+#define KELVRA_OPTIONSENGINE_H
+
+#include "uioptions.h"
+
+struct OptionsRecord;
+
+// The options dialog: shows an OptionsRecord in the form's buttons and, on OK, reads them back
+// into it. The record is borrowed.
+class OptionsEngine : public UI_Options
+{
+    Q_OBJECT
+public:
+    OptionsEngine(QWidget *parent = nullptr, const char *name = nullptr, bool modal = false,
+                  Qt::WindowFlags flags = {});
+    ~OptionsEngine() override;
+
+    bool setOptions(OptionsRecord *options);
+
+public slots:
+    void onCancel() override;
+    void onOK() override;
+    void onAbout() override;
+    void onHelp() override;
+
+private:
+    OptionsRecord *m_options;
+};
+
+#endif // KELVRA_OPTIONSENGINE_H

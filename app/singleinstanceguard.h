@@ -1,0 +1,25 @@
+#ifndef KELVRA_SINGLEINSTANCEGUARD_H
+#define KELVRA_SINGLEINSTANCEGUARD_H
+
+#include "platform/platform.h"
+
+// Holds the system-wide name that tells whether an instance runs, from start-up to clean-up.
+class SingleInstanceGuard
+{
+public:
+    explicit SingleInstanceGuard(const char *name);
+    ~SingleInstanceGuard();
+    SingleInstanceGuard(const SingleInstanceGuard &) = delete;
+    SingleInstanceGuard &operator=(const SingleInstanceGuard &) = delete;
+
+    // Another instance holds the name.
+    bool anotherInstanceRuns() const { return m_lastError == platform::ErrorAlreadyExists; }
+    quint32 lastError() const { return m_lastError; }
+    bool isHeld() const { return m_mutex != nullptr; }
+
+private:
+    quint32 m_lastError;
+    platform::Handle m_mutex;
+};
+
+#endif // KELVRA_SINGLEINSTANCEGUARD_H

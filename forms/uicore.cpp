@@ -1,0 +1,26 @@
+#include "uicore.h"
+
+#include <QEvent>
+
+UI_Core::UI_Core(QWidget *parent, const char *name, Qt::WindowFlags fl)
+    : QWidget(parent, fl)
+{
+    if (name)
+        setObjectName(QString::fromLatin1(name));
+    setupUi(this);
+    resize(QSize(108, 36).expandedTo(minimumSizeHint()));
+    // Polish again when first shown, once the subclass has added what it adds.
+    setAttribute(Qt::WA_WState_Polished, false);
+}
+
+void UI_Core::changeEvent(QEvent *event)
+{
+    if (event->type() == QEvent::LanguageChange)
+        languageChange();
+    QWidget::changeEvent(event);
+}
+
+void UI_Core::languageChange()
+{
+    retranslateUi(this);
+}

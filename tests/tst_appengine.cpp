@@ -1,0 +1,408 @@
+#include "appengine.h"
+#include "clockengine.h"
+#include "fakemachine.h"
+#include "nodewidget.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QFile>
+#include <QGridLayout>
+#include <QGroupBox>
+#include <QLabel>
+#include <QRegularExpression>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <functional>
+#include <optional>
+
+namespace {
+
+const QByteArray AcceptedVendor = "AuthenticZEL";
+
+QList<FakeProcessor> processors(int count)
+{
+    return QList<FakeProcessor>(count, FakeProcessor {});
+}
+
+// A simulated machine whose processor is (or is not) offered bus rounding.
+std::unique_ptr<FakeMachine> fakeMachine(bool busRounding, int count = 2)
+{
+    auto fake = std::make_unique<FakeMachine>(processors(count));
+    fake->setProbeAnswer(busRounding ? AcceptedVendor : QByteArray("GenuineIntel"), 0x700u);
+    fake->setCounterMhz(2000);
+    return fake;
+}
+
+void writeConfig(const QByteArray &content)
+{
+    QFile file(QStringLiteral("config.dat"));
+    QVERIFY(file.open(QIODevice::WriteOnly | QIODevice::Truncate));
+    QCOMPARE(file.write(content), content.size());
+}
+
+QByteArray readConfig()
+{
+    QFile file(QStringLiteral("config.dat"));
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(none)");
+}
+
+QStringList lineTexts(const AppEngine &window)
+{
+    QStringList texts;
+    for (NodeWidget *box : window.nodes()) {
+        for (QLabel *label : box->findChildren<QLabel *>(QStringLiteral("m_frequency")))
+            texts << label->text();
+    }
+    return texts;
+}
+
+// Runs 'act' on the options dialog as soon as the mouse press has opened it.
+void whenDialogOpens(const std::function<void(QWidget *)> &act)
+{
+    QTimer::singleShot(0, [act] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog) {
+            whenDialogOpens(act);
+            return;
+        }
+        act(dialog);
+    });
+}
+
+void click(QWidget *dialog, const char *name)
+{
+    auto *button = dialog->findChild<QAbstractButton *>(QLatin1String(name));
+    QVERIFY2(button, name);
+    // Near the left edge: a check box spanning two columns reacts only to its box and text.
+    QTest::mouseClick(button, Qt::LeftButton, {},
+                      QPoint(qMin(10, button->width() / 2), button->height() / 2));
+}
+
+} // namespace
+
+class tst_AppEngine : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void realMachineEndToEnd();
+    void loadConfig_data();
+    void loadConfig();
+    void optionsOkAppliesAndSaves_data();
+    void optionsOkAppliesAndSaves();
+    void optionsClosedWithoutOkChangesNothing_data();
+    void optionsClosedWithoutOkChangesNothing();
+    void busSpeedGroupFollowsTheProcessor_data();
+    void busSpeedGroupFollowsTheProcessor();
+    void alwaysOnTopKeepsThePlace();
+    void saveReplacesALongerFile();
+
+private:
+    std::optional<QTemporaryDir> m_dir;
+    QString m_previous;
+};
+
+void tst_AppEngine::init()
+{
+    // Every case gets a directory of its own, where config.dat is read and written.
+    m_previous = QDir::currentPath();
+    m_dir.emplace();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void tst_AppEngine::cleanup()
+{
+    QDir::setCurrent(m_previous);
+    m_dir.reset();
+}
+
+void tst_AppEngine::realMachineEndToEnd()
+{
+    AppEngine window;
+    QVERIFY(window.init());
+    ClockEngine *engine = window.engine();
+    QVERIFY(engine);
+
+    // One box per node, four to a row, each with processors / nodes lines.
+    QCOMPARE(int(window.nodes().size()), engine->nodeCount());
+    const int lines = engine->processorCount() / engine->nodeCount();
+    auto *grid = window.findChild<QGridLayout *>(QStringLiteral("m_frameLayout"));
+    QVERIFY(grid);
+    for (int i = 0; i < window.nodes().size(); ++i) {
+        NodeWidget *box = window.nodes().at(i);
+        QCOMPARE(box->findChild<QLabel *>(QStringLiteral("m_cpu_name"))->text(),
+                 QStringLiteral("CPU%1").arg(i));
+        QCOMPARE(int(box->findChildren<QLabel *>(QStringLiteral("m_frequency")).size()), lines);
+        int row, column, rowSpan, columnSpan;
+        grid->getItemPosition(grid->indexOf(box), &row, &column, &rowSpan, &columnSpan);
+        QCOMPARE(row, i / 4);
+        QCOMPARE(column, i % 4);
+    }
+
+    // After the first refresh every line carries a measured value.
+    const QRegularExpression measured(engine->isMultiCore()
+                                          ? QStringLiteral("^\\d+: [1-9]\\d* MHz$")
+                                          : QStringLiteral("^[1-9]\\d* MHz$"));
+    const QStringList texts = lineTexts(window);
+    QCOMPARE(int(texts.size()), engine->processorCount());
+    for (const QString &text : texts)
+        QVERIFY2(measured.match(text).hasMatch(), qPrintable(text));
+
+    // The defaults, with no settings file.
+    QVERIFY(window.timer()->isActive());
+    QCOMPARE(window.timer()->interval(), 500);
+    QVERIFY(!window.isVisible());
+}
+
+void tst_AppEngine::loadConfig_data()
+{
+    QTest::addColumn<std::optional<QByteArray>>("content");
+    QTest::addColumn<bool>("busRounding");
+    QTest::addColumn<int>("period");
+    QTest::addColumn<int>("bus");
+    QTest::addColumn<bool>("onTop");
+    QTest::addColumn<bool>("applied"); // always-on-top applied: the window re-created and shown
+    QTest::addColumn<int>("engineBus");
+    QTest::addColumn<bool>("opened");
+
+    const std::optional<QByteArray> none;
+    for (bool offered : { false, true }) {
+        const char *kind = offered ? "bus rounding" : "no bus rounding";
+        QTest::addRow("%s: no file", kind)
+            << none << offered << 500 << 0 << false << false << 200 << false;
+        QTest::addRow("%s: empty file", kind)
+            << std::optional(QByteArray()) << offered << 500 << 0 << false << false << 200 << true;
+        QTest::addRow("%s: blanks and empty lines", kind)
+            << std::optional(QByteArray(" \n\n\t \r\n")) << offered << 500 << 0 << false << false
+            << 200 << true;
+        QTest::addRow("%s: 500, 0, 1", kind)
+            << std::optional(QByteArray("500\n0\n1\n")) << offered << 500 << 0 << true << true
+            << (offered ? 0 : 200) << true;
+        QTest::addRow("%s: one word", kind) << std::optional(QByteArray("1000")) << offered << 1000
+                                            << 0 << false << true << (offered ? 0 : 200) << true;
+        QTest::addRow("%s: two words", kind)
+            << std::optional(QByteArray("100 200")) << offered << 100 << (offered ? 200 : 0)
+            << false << true << (offered ? 200 : 200) << true;
+        QTest::addRow("%s: bus 133", kind)
+            << std::optional(QByteArray("200\r\n133\r\n0\r\n")) << offered << 200
+            << (offered ? 133 : 0) << false << true << (offered ? 133 : 200) << true;
+        QTest::addRow("%s: bus 150", kind)
+            << std::optional(QByteArray("200 150 2")) << offered << 200 << 0 << true << true
+            << (offered ? 0 : 200) << true;
+    }
+}
+
+void tst_AppEngine::loadConfig()
+{
+    QFETCH(std::optional<QByteArray>, content);
+    QFETCH(bool, busRounding);
+
+    if (content)
+        writeConfig(*content);
+    auto fake = fakeMachine(busRounding);
+    AppEngine window;
+    QVERIFY(window.init());
+
+    QTEST(window.samplePeriod(), "period");
+    QTEST(window.timer()->interval(), "period");
+    QTEST(window.fsbSpeed(), "bus");
+    QTEST(window.alwaysOnTop(), "onTop");
+    QTEST(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint), "onTop");
+    QTEST(window.isVisible(), "applied");
+    QTEST(window.engine()->busSpeed(), "engineBus");
+    // Reading never writes.
+    QCOMPARE(readConfig(), content.value_or("(none)"));
+    QTEST(window.loadConfig(), "opened");
+}
+
+void tst_AppEngine::optionsOkAppliesAndSaves_data()
+{
+    QTest::addColumn<bool>("busRounding");
+    QTest::addColumn<QByteArrayList>("clicks");
+    QTest::addColumn<QByteArray>("saved");
+    QTest::addColumn<int>("engineBus");
+
+    QTest::newRow("OK without a change")
+        << false << QByteArrayList {} << QByteArray("500\n0\n0\n") << 200;
+    QTest::newRow("1 sec") << false << QByteArrayList { "sp_1000" } << QByteArray("1000\n0\n0\n")
+                           << 200;
+    QTest::newRow("200 ms and always on top")
+        << false << QByteArrayList { "sp_200", "m_always_on_top_checkbox" }
+        << QByteArray("200\n0\n1\n") << 200;
+    QTest::newRow("bus rounding: 133 MHz")
+        << true << QByteArrayList { "fsb_133" } << QByteArray("500\n133\n0\n") << 133;
+    QTest::newRow("bus rounding: unknown gives 0")
+        << true << QByteArrayList { "fsb_unknown" } << QByteArray("500\n0\n0\n") << 0;
+}
+
+void tst_AppEngine::optionsOkAppliesAndSaves()
+{
+    QFETCH(bool, busRounding);
+    QFETCH(QByteArrayList, clicks);
+    QFETCH(QByteArray, saved);
+
+    auto fake = fakeMachine(busRounding);
+    AppEngine window;
+    QVERIFY(window.init());
+
+    bool groupShown = false;
+    whenDialogOpens([&](QWidget *dialog) {
+        groupShown = !dialog->findChild<QGroupBox *>(QStringLiteral("m_fsb_group"))->isHidden();
+        for (const QByteArray &name : clicks)
+            click(dialog, name.constData());
+        click(dialog, "m_OK");
+    });
+    QTest::mousePress(&window, Qt::RightButton, {}, QPoint(5, 5));
+
+    QCOMPARE(groupShown, busRounding);
+    QCOMPARE(readConfig(), saved);
+    const QList<QByteArray> values = saved.split('\n');
+    QCOMPARE(window.samplePeriod(), values.at(0).toInt());
+    QCOMPARE(window.timer()->interval(), values.at(0).toInt());
+    QVERIFY(window.timer()->isActive());
+    QCOMPARE(window.fsbSpeed(), values.at(1).toInt());
+    QCOMPARE(window.alwaysOnTop(), values.at(2) == "1");
+    QCOMPARE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint), values.at(2) == "1");
+    // Every OK re-creates and shows the window.
+    QVERIFY(window.isVisible());
+    QTEST(window.engine()->busSpeed(), "engineBus");
+    QVERIFY(!QApplication::activeModalWidget());
+}
+
+void tst_AppEngine::optionsClosedWithoutOkChangesNothing_data()
+{
+    QTest::addColumn<int>("how");
+    QTest::newRow("Cancel") << 0;
+    QTest::newRow("Escape") << 1;
+    QTest::newRow("close button") << 2;
+}
+
+void tst_AppEngine::optionsClosedWithoutOkChangesNothing()
+{
+    QFETCH(int, how);
+
+    auto fake = fakeMachine(true);
+    AppEngine window;
+    QVERIFY(window.init());
+
+    whenDialogOpens([how](QWidget *dialog) {
+        click(dialog, "sp_100");
+        click(dialog, "fsb_166");
+        click(dialog, "m_always_on_top_checkbox");
+        if (how == 0)
+            click(dialog, "m_Cancel");
+        else if (how == 1)
+            QTest::keyClick(dialog, Qt::Key_Escape);
+        else
+            dialog->close();
+    });
+    QTest::mousePress(&window, Qt::MiddleButton, {}, QPoint(60, 40));
+
+    QVERIFY(!QApplication::activeModalWidget());
+    QCOMPARE(readConfig(), QByteArray("(none)"));
+    QCOMPARE(window.samplePeriod(), 500);
+    QCOMPARE(window.timer()->interval(), 500);
+    QCOMPARE(window.fsbSpeed(), 0);
+    QCOMPARE(window.alwaysOnTop(), false);
+    QVERIFY(!window.isVisible());
+    QCOMPARE(window.engine()->busSpeed(), 200);
+}
+
+void tst_AppEngine::busSpeedGroupFollowsTheProcessor_data()
+{
+    QTest::addColumn<bool>("busRounding");
+    QTest::addColumn<int>("bus"); // the main window's bus speed when the dialog opens
+    QTest::addColumn<QByteArray>("checked");
+
+    QTest::newRow("offered, 166") << true << 166 << QByteArray("fsb_166");
+    QTest::newRow("offered, none") << true << 0 << QByteArray("fsb_unknown");
+    QTest::newRow("not offered") << false << 0 << QByteArray();
+}
+
+void tst_AppEngine::busSpeedGroupFollowsTheProcessor()
+{
+    QFETCH(bool, busRounding);
+    QFETCH(int, bus);
+    QFETCH(QByteArray, checked);
+
+    writeConfig(QByteArray("1000 ") + QByteArray::number(bus));
+    auto fake = fakeMachine(busRounding);
+    AppEngine window;
+    QVERIFY(window.init());
+
+    QStringList checkedButtons;
+    bool groupHidden = false;
+    whenDialogOpens([&](QWidget *dialog) {
+        groupHidden = dialog->findChild<QGroupBox *>(QStringLiteral("m_fsb_group"))->isHidden();
+        for (auto *button : dialog->findChildren<QAbstractButton *>()) {
+            if (button->isChecked())
+                checkedButtons << button->objectName();
+        }
+        click(dialog, "m_OK");
+    });
+    QTest::mousePress(&window, Qt::LeftButton);
+
+    QCOMPARE(groupHidden, !busRounding);
+    QStringList expected { QStringLiteral("sp_1000") };
+    if (!checked.isEmpty())
+        expected << QString::fromLatin1(checked);
+    checkedButtons.sort();
+    expected.sort();
+    QCOMPARE(checkedButtons, expected);
+    // Without bus rounding OK keeps the main window's bus speed and leaves the engine alone.
+    QCOMPARE(window.fsbSpeed(), busRounding ? bus : 0);
+    QCOMPARE(window.engine()->busSpeed(), busRounding ? bus : 200);
+}
+
+void tst_AppEngine::alwaysOnTopKeepsThePlace()
+{
+    auto fake = fakeMachine(false);
+    AppEngine window;
+    QVERIFY(window.init());
+    window.show();
+    window.move(200, 150);
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QRect before = window.geometry();
+
+    for (bool on : { true, false, false }) {
+        window.setAlwaysOnTop(on);
+        QVERIFY(window.isVisible());
+        QCOMPARE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint), on);
+        QCOMPARE(window.geometry().topLeft(), before.topLeft());
+        QVERIFY(!window.windowIcon().isNull());
+    }
+}
+
+void tst_AppEngine::saveReplacesALongerFile()
+{
+    writeConfig(QByteArray(100, 'x'));
+    auto fake = fakeMachine(true);
+    AppEngine window;
+    QVERIFY(window.init());
+
+    whenDialogOpens([](QWidget *dialog) {
+        click(dialog, "sp_1000");
+        click(dialog, "fsb_166");
+        click(dialog, "m_always_on_top_checkbox");
+        click(dialog, "m_OK");
+    });
+    QTest::mousePress(&window, Qt::LeftButton);
+    QCOMPARE(readConfig(), QByteArray("\x31\x30\x30\x30\x0a\x31\x36\x36\x0a\x31\x0a"));
+
+    // What was saved is what the next start reads.
+    AppEngine next;
+    QVERIFY(next.init());
+    QCOMPARE(next.samplePeriod(), 1000);
+    QCOMPARE(next.fsbSpeed(), 166);
+    QCOMPARE(next.alwaysOnTop(), true);
+}
+
+QTEST_MAIN(tst_AppEngine)
+#include "tst_appengine.moc"
