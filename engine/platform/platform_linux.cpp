@@ -13,6 +13,7 @@
 
 #include <fcntl.h>
 #include <pthread.h>
+#include <pwd.h>
 #include <sched.h>
 #include <sys/file.h>
 #include <sys/stat.h>
@@ -111,9 +112,17 @@ std::string privateDirectory()
     if (isPrivate(runtime))
         return runtime;
     const std::string temporary = "/tmp/kelvra-" + std::to_string(user);
-    if (mkdir(temporary.c_str(), 0700) != 0 && errno != EEXIST)
-        return {};
-    return isPrivate(temporary) ? temporary : std::string();
+    if ((mkdir(temporary.c_str(), 0700) == 0 || errno == EEXIST) && isPrivate(temporary))
+        return temporary;
+    // Someone else took the name in /tmp: the home directory is still the user's own.
+    struct passwd entry;
+    struct passwd *found = nullptr;
+    char buffer[4096];
+    if (getpwuid_r(user, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir
+        && isPrivate(found->pw_dir)) {
+        return found->pw_dir;
+    }
+    return {};
 }
 
 } // namespace
@@ -262,7 +271,7 @@ Handle createNamedGuard(const char *name, quint32 *lastError)
         *lastError = EACCES;
         return nullptr;
     }
-    const std::string path = directory + "/" + name + ".lock";
+    const std::string path = directory + "/." + name + ".lock";
     const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
     if (descriptor < 0) {
         *lastError = quint32(errno);
