@@ -4,9 +4,9 @@
 
 NodeWidget::NodeWidget(QWidget *parent, int node, int cores, bool multiCore)
     : UI_Node(parent)
+    , m_name(QStringLiteral("CPU") + QString::number(node)) // a name, not a phrase: no tr()
 {
-    // A name, not a phrase: it does not go through tr().
-    m_cpu_name->setText(QStringLiteral("CPU") + QString::number(node));
+    m_cpu_name->setText(m_name);
     for (int core = 0; core < cores; ++core) {
         auto *line = new CoreWidget(frame4, multiCore, core);
         frame4Layout->addWidget(line, core, 0);
@@ -19,4 +19,11 @@ void NodeWidget::setCoreSpeed(int core, quint32 mhz)
     // value() gives a null line for a number outside the list, negative ones included.
     if (CoreWidget *line = m_cores.value(core))
         line->setSpeed(static_cast<int>(mhz));
+}
+
+void NodeWidget::languageChange()
+{
+    UI_Node::languageChange();
+    // The form has put its placeholder back; the box is set once and would keep it for good.
+    m_cpu_name->setText(m_name);
 }

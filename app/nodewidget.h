@@ -4,6 +4,7 @@
 #include "uinode.h"
 
 #include <QList>
+#include <QString>
 
 class CoreWidget;
 
@@ -18,7 +19,11 @@ public:
     // Shows a clock value on the line of that core; a core the box has no line for is ignored.
     void setCoreSpeed(int core, quint32 mhz);
 
+protected slots:
+    void languageChange() override;
+
 private:
+    QString m_name;
     // Entry k is the line of core k. The lines are children of frame4, which deletes them: the
     // list only points at them.
     QList<CoreWidget *> m_cores;

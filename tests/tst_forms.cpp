@@ -81,7 +81,8 @@ QString textOf(QWidget *form, QWidget *widget)
 
 QImage picture(const QString &name)
 {
-    return QImage(QStringLiteral(":/images/%1.xpm").arg(name)).convertToFormat(QImage::Format_RGB32);
+    return QImage(QStringLiteral(":/images/%1.xpm").arg(name))
+        .convertToFormat(QImage::Format_RGB32);
 }
 
 QImage asRgb(const QPixmap &pixmap)
@@ -235,8 +236,8 @@ void tst_Forms::widgetTree_data()
     row("UI_Options", "fsb_166", "QRadioButton", "m_fsb_group", "", 2, 0);
     row("UI_Options", "fsb_200", "QRadioButton", "m_fsb_group", "", 3, 0);
     row("UI_Options", "fsb_unknown", "QRadioButton", "m_fsb_group", "", 4, 0);
-    row("UI_Options", "m_always_on_top_checkbox", "QCheckBox", "UI_Options", "UI_OptionsLayout",
-        1, 0, 1, 2);
+    row("UI_Options", "m_always_on_top_checkbox", "QCheckBox", "UI_Options", "UI_OptionsLayout", 1,
+        0, 1, 2);
     row("UI_Options", "frame10", "QFrame", "UI_Options", "UI_OptionsLayout", 0, 2, 2, 1);
     row("UI_Options", "m_OK", "QPushButton", "frame10", "frame10Layout", 0, 0);
     row("UI_Options", "m_Cancel", "QPushButton", "frame10", "frame10Layout", 1, 0);
@@ -278,8 +279,11 @@ void tst_Forms::fixedGeometry_data()
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("object");
     QTest::addColumn<QRect>("geometry");
-    QTest::newRow("core value") << "UI_Core" << "m_frequency" << QRect(10, 10, 80, 16);
-    QTest::newRow("node name") << "UI_Node" << "m_cpu_name" << QRect(17, 10, 70, 20);
+    auto row = [](const char *form, const char *object, const QRect &geometry) {
+        QTest::addRow("%s/%s", form, object) << form << object << geometry;
+    };
+    row("UI_Core", "m_frequency", QRect(10, 10, 80, 16));
+    row("UI_Node", "m_cpu_name", QRect(17, 10, 70, 20));
 }
 
 void tst_Forms::fixedGeometry()
@@ -391,9 +395,9 @@ void tst_Forms::layouts_data()
 
     auto grid = [](const char *form, const char *layout, int margin, int spacing, QSize cells,
                    QLayout::SizeConstraint constraint = QLayout::SetDefaultConstraint) {
-        QTest::addRow("%s/%s", form, layout) << form << layout << layout << QByteArray("QGridLayout")
-                                             << margin << spacing << constraint << Qt::Alignment()
-                                             << cells;
+        QTest::addRow("%s/%s", form, layout)
+            << form << layout << layout << QByteArray("QGridLayout") << margin << spacing
+            << constraint << Qt::Alignment() << cells;
     };
     grid("UI_Core", "UI_CoreLayout", 0, 0, QSize(1, 1));
     grid("UI_Node", "UI_NodeLayout", 0, 0, QSize(1, 1));
@@ -416,9 +420,9 @@ void tst_Forms::layouts_data()
             << Qt::Alignment() << QSize();
         // Nested, so no margin of its own; the spacing is the box layout's.
         QTest::addRow("UI_Options/%s grid", group)
-            << "UI_Options" << QStringLiteral("in:") + group << QString() << QByteArray("QGridLayout")
-            << 0 << 6 << QLayout::SetDefaultConstraint << Qt::Alignment(Qt::AlignTop)
-            << QSize(1, qstrcmp(group, "buttonGroup1") == 0 ? 4 : 5);
+            << "UI_Options" << QStringLiteral("in:") + group << QString()
+            << QByteArray("QGridLayout") << 0 << 6 << QLayout::SetDefaultConstraint
+            << Qt::Alignment(Qt::AlignTop) << QSize(1, qstrcmp(group, "buttonGroup1") == 0 ? 4 : 5);
     }
 }
 
@@ -454,18 +458,16 @@ void tst_Forms::spacers_data()
     QTest::addColumn<QSizePolicy::Policy>("vertical");
 
     using P = QSizePolicy;
-    QTest::newRow("node column") << "UI_Node" << "frame3Layout" << 3 << 0 << QSize(20, 40)
-                                 << P::Minimum << P::Expanding;
-    QTest::newRow("top bar") << "UI_Main" << "frame4Layout" << 0 << 1 << QSize(40, 20)
-                             << P::Expanding << P::Minimum;
-    QTest::newRow("bottom bar") << "UI_Main" << "frame5Layout" << 0 << 1 << QSize(290, 20)
-                                << P::Expanding << P::Minimum;
-    QTest::newRow("left column") << "UI_Main" << "frame6Layout" << 1 << 0 << QSize(20, 51)
-                                 << P::Minimum << P::Expanding;
-    QTest::newRow("right column") << "UI_Main" << "frame7Layout" << 1 << 0 << QSize(20, 61)
-                                  << P::Minimum << P::Expanding;
-    QTest::newRow("button column") << "UI_Options" << "frame10Layout" << 4 << 0 << QSize(20, 40)
-                                   << P::Minimum << P::Expanding;
+    auto row = [](const char *form, const char *layout, int r, int c, QSize hint, P::Policy h,
+                  P::Policy v) {
+        QTest::addRow("%s/%s", form, layout) << form << layout << r << c << hint << h << v;
+    };
+    row("UI_Node", "frame3Layout", 3, 0, QSize(20, 40), P::Minimum, P::Expanding);
+    row("UI_Main", "frame4Layout", 0, 1, QSize(40, 20), P::Expanding, P::Minimum);
+    row("UI_Main", "frame5Layout", 0, 1, QSize(290, 20), P::Expanding, P::Minimum);
+    row("UI_Main", "frame6Layout", 1, 0, QSize(20, 51), P::Minimum, P::Expanding);
+    row("UI_Main", "frame7Layout", 1, 0, QSize(20, 61), P::Minimum, P::Expanding);
+    row("UI_Options", "frame10Layout", 4, 0, QSize(20, 40), P::Minimum, P::Expanding);
 }
 
 void tst_Forms::spacers()
@@ -491,8 +493,8 @@ void tst_Forms::colours_data()
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("object");
     QTest::addColumn<QPalette::ColorRole>("role");
-    QTest::addColumn<QColor>("colour");   // for a plain colour
-    QTest::addColumn<QString>("tile");    // for a tiled picture
+    QTest::addColumn<QColor>("colour"); // for a plain colour
+    QTest::addColumn<QString>("tile"); // for a tiled picture
     QTest::addColumn<bool>("autoFill");
 
     const QColor green(0, 255, 0), black(0, 0, 0), panel(133, 133, 133);
@@ -545,15 +547,18 @@ void tst_Forms::pictures_data()
     QTest::addColumn<QString>("form");
     QTest::addColumn<QString>("object"); // "" for the window icon
     QTest::addColumn<QString>("picture");
-    QTest::newRow("node strip") << "UI_Node" << "pixmapLabel3" << "node_strip";
-    QTest::newRow("top left") << "UI_Main" << "pixmapLabel2" << "corner_top_left";
-    QTest::newRow("top right") << "UI_Main" << "pixmapLabel3" << "corner_top_right";
-    QTest::newRow("left top") << "UI_Main" << "pixmapLabel4" << "border_left_top";
-    QTest::newRow("right top") << "UI_Main" << "pixmapLabel5" << "border_right_top";
-    QTest::newRow("bottom left") << "UI_Main" << "pixmapLabel6" << "corner_bottom_left";
-    QTest::newRow("bottom right") << "UI_Main" << "pixmapLabel7" << "corner_bottom_right";
-    QTest::newRow("main icon") << "UI_Main" << "" << "window_icon";
-    QTest::newRow("options icon") << "UI_Options" << "" << "window_icon";
+    auto row = [](const char *form, const char *object, const char *picture) {
+        QTest::addRow("%s/%s", form, *object ? object : "icon") << form << object << picture;
+    };
+    row("UI_Node", "pixmapLabel3", "node_strip");
+    row("UI_Main", "pixmapLabel2", "corner_top_left");
+    row("UI_Main", "pixmapLabel3", "corner_top_right");
+    row("UI_Main", "pixmapLabel4", "border_left_top");
+    row("UI_Main", "pixmapLabel5", "border_right_top");
+    row("UI_Main", "pixmapLabel6", "corner_bottom_left");
+    row("UI_Main", "pixmapLabel7", "corner_bottom_right");
+    row("UI_Main", "", "window_icon");
+    row("UI_Options", "", "window_icon");
 }
 
 void tst_Forms::pictures()
@@ -680,7 +685,8 @@ void tst_Forms::mainBorder()
         { "top right corner", QRect(w - 31, 0, 31, 25), picture("corner_top_right") },
         { "top bar", QRect(31, 0, w - 62, 25), tiled(picture("border_top"), QSize(w - 62, 25)) },
         { "left column top", QRect(0, 25, 25, 10), picture("border_left_top") },
-        { "left column", QRect(0, 35, 25, h - 60), tiled(picture("border_left"), QSize(25, h - 60)) },
+        { "left column", QRect(0, 35, 25, h - 60),
+          tiled(picture("border_left"), QSize(25, h - 60)) },
         { "right column top", QRect(w - 25, 25, 25, 10), picture("border_right_top") },
         { "right column", QRect(w - 25, 35, 25, h - 60),
           tiled(picture("border_right"), QSize(25, h - 60)) },
@@ -776,10 +782,13 @@ void tst_Forms::optionsWarnings_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("warning");
-    QTest::newRow("OK") << "m_OK" << "UI_Options::onOK(): Not implemented yet";
-    QTest::newRow("Cancel") << "m_Cancel" << "UI_Options::onCancel(): Not implemented yet";
-    QTest::newRow("About") << "m_About" << "UI_Options::onAbout(): Not implemented yet";
-    QTest::newRow("Help") << "m_Help" << "UI_Options::onHelp(): Not implemented yet";
+    auto row = [](const char *button, const char *warning) {
+        QTest::newRow(button) << button << warning;
+    };
+    row("m_OK", "UI_Options::onOK(): Not implemented yet");
+    row("m_Cancel", "UI_Options::onCancel(): Not implemented yet");
+    row("m_About", "UI_Options::onAbout(): Not implemented yet");
+    row("m_Help", "UI_Options::onHelp(): Not implemented yet");
 }
 
 void tst_Forms::optionsWarnings()
@@ -801,10 +810,9 @@ void tst_Forms::optionsOverridesRunAlone_data()
 {
     QTest::addColumn<QString>("button");
     QTest::addColumn<QString>("slot");
-    QTest::newRow("OK") << "m_OK" << "onOK";
-    QTest::newRow("Cancel") << "m_Cancel" << "onCancel";
-    QTest::newRow("About") << "m_About" << "onAbout";
-    QTest::newRow("Help") << "m_Help" << "onHelp";
+    for (const char *name : { "OK", "Cancel", "About", "Help" })
+        QTest::newRow(name) << QStringLiteral("m_%1").arg(QLatin1String(name))
+                            << QStringLiteral("on%1").arg(QLatin1String(name));
 }
 
 void tst_Forms::optionsOverridesRunAlone()
@@ -849,10 +857,11 @@ void tst_Forms::optionsFocusOrder()
         if (qobject_cast<QAbstractButton *>(w))
             order << w->objectName();
     }
-    const QStringList expected { "sp_100",      "sp_1000",     "sp_500",   "sp_200",
-                                 "fsb_unknown", "fsb_200",     "fsb_166",  "fsb_133",
-                                 "fsb_100",     "m_always_on_top_checkbox", "m_OK",
-                                 "m_Cancel",    "m_About",     "m_Help" };
+    const QStringList expected {
+        "sp_100",  "sp_1000",  "sp_500",  "sp_200",  "fsb_unknown",
+        "fsb_200", "fsb_166",  "fsb_133", "fsb_100", "m_always_on_top_checkbox",
+        "m_OK",    "m_Cancel", "m_About", "m_Help"
+    };
     QCOMPARE(order, expected);
 }
 

@@ -357,8 +357,9 @@ def window_icon():
 # ---------------------------------------------------------------------------------------------
 # Writers
 
-# Two characters per pixel, from the printable ASCII that an XPM string may hold as it is.
-KEY_CHARS = "".join(chr(c) for c in range(0x20, 0x7F) if chr(c) not in '"\\')
+# Two characters per pixel, from letters, digits, "." and "#": no quote or backslash to escape, no
+# "/*", "??" or the like if the data is ever compiled into C.
+KEY_CHARS = ".#0123456789abcdefghijklmnopqrstuvwxyzABCDEFGHIJKLMNOPQRSTUVWXYZ"
 
 
 def xpm_text(pic, name):
