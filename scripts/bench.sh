@@ -16,6 +16,9 @@ case "$which" in
     cmake --build build --parallel --target kelvra_enginebench
     ./build/bench/kelvra_enginebench "$@"
     ;;
+  fuzz)
+    exec bash scripts/fuzz.sh "$@"
+    ;;
   figures)
     bash scripts/deps.sh x11-utils
     cmake --build build --parallel --target kelvra kelvra_barewindow kelvra_enginebench
@@ -27,7 +30,7 @@ case "$which" in
     bash bench/soak.sh "$@"
     ;;
   *)
-    echo "unknown benchmark '$which' (known: engine, figures, soak)" >&2
+    echo "unknown benchmark '$which' (known: engine, fuzz, figures, soak)" >&2
     exit 2
     ;;
 esac

@@ -1,0 +1,629 @@
+// Faults the program has to live through: a processor affinity that leaves processors out, many
+// instances started at once, settings that cannot be saved and a settings file that cannot be
+// read. Some cases start the real program; permission bits do not bind root, so as root those
+// run the program, or this test itself, as the unprivileged user "nobody".
+
+#include "appengine.h"
+#include "clockengine.h"
+#include "nodewidget.h"
+#include "platform/platform.h"
+
+#include <QAbstractButton>
+#include <QApplication>
+#include <QDir>
+#include <QElapsedTimer>
+#include <QFile>
+#include <QLabel>
+#include <QProcess>
+#include <QRegularExpression>
+#include <QScopeGuard>
+#include <QTemporaryDir>
+#include <QTest>
+#include <QTimer>
+
+#include <algorithm>
+#include <functional>
+#include <memory>
+#include <optional>
+#include <vector>
+
+namespace {
+
+const QByteArray Stored = "1000\n0\n1\n"; // a settings file that differs from the start values
+constexpr int Nobody = 65534;
+
+// The effective user id, from the kernel's own account of this process.
+int effectiveUser()
+{
+    QFile file(QStringLiteral("/proc/self/status"));
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        // "Uid:" is followed by the real, effective, saved and file-system ids.
+        if (line.startsWith("Uid:"))
+            return line.mid(4).simplified().split(' ').value(1).toInt();
+    }
+    return -1;
+}
+
+bool runsAsRoot()
+{
+    return effectiveUser() == 0;
+}
+
+// The launcher that runs a command as "nobody" when this process is root; none otherwise, since
+// permission bits bind this user already.
+QStringList unprivileged()
+{
+    if (!runsAsRoot())
+        return {};
+    return { QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(Nobody),
+             QStringLiteral("--regid=%1").arg(Nobody), QStringLiteral("--clear-groups") };
+}
+
+QString processorList(quint32 mask)
+{
+    QStringList numbers;
+    for (int p = 0; p < platform::MaxProcessors; ++p) {
+        if (mask & (1u << p))
+            numbers << QString::number(p);
+    }
+    return numbers.join(QLatin1Char(','));
+}
+
+quint32 currentAffinity()
+{
+    quint32 process = 0;
+    quint32 system = 0;
+    return platform::processAffinityMask(&process, &system) ? process : 0;
+}
+
+// Limits every thread of this process to the processors of the mask.
+bool setOwnAffinity(quint32 mask)
+{
+    QProcess taskset;
+    taskset.start(QStringLiteral("taskset"),
+                  { QStringLiteral("-a"), QStringLiteral("-p"), QStringLiteral("-c"),
+                    processorList(mask), QString::number(QCoreApplication::applicationPid()) });
+    return taskset.waitForFinished(10000) && taskset.exitStatus() == QProcess::NormalExit
+        && taskset.exitCode() == 0;
+}
+
+// Masks that leave part of the processors this process may use out, named by what they keep.
+void addAffinityRows()
+{
+    QTest::addColumn<quint32>("mask");
+    const quint32 allowed = currentAffinity();
+    QList<quint32> bits;
+    for (int p = 0; p < platform::processorCount(); ++p) {
+        if (allowed & (1u << p))
+            bits << (1u << p);
+    }
+    if (bits.size() < 2) {
+        QTest::newRow("one processor") << quint32(0);
+        return;
+    }
+    quint32 everyOther = 0;
+    for (qsizetype i = 0; i < bits.size(); i += 2)
+        everyOther |= bits.at(i);
+    const QList<std::pair<const char *, quint32>> rows = {
+        { "first only", bits.first() },
+        { "last only", bits.last() },
+        { "every other", everyOther },
+        { "all but the first", allowed & ~bits.first() },
+    };
+    QList<quint32> seen;
+    for (const auto &[name, mask] : rows) {
+        if (seen.contains(mask))
+            continue;
+        seen << mask;
+        QTest::addRow("%s (%s)", name, qPrintable(processorList(mask))) << mask;
+    }
+}
+
+// The line that shows the processor, found through the engine's own placement of it; null for a
+// processor that has no line.
+QLabel *lineOf(const AppEngine &window, int processor)
+{
+    const ClockEngine *engine = window.engine();
+    const int node = engine->nodeOfProcessor(processor);
+    const int core = engine->coreOfProcessor(processor, node);
+    if (node < 0 || node >= window.nodes().size())
+        return nullptr;
+    return window.nodes()
+        .at(node)
+        ->findChildren<QLabel *>(QStringLiteral("m_frequency"))
+        .value(core);
+}
+
+void writeFile(const QString &path, const QByteArray &content)
+{
+    QFile file(path);
+    QVERIFY2(file.open(QIODevice::WriteOnly | QIODevice::Truncate), qPrintable(path));
+    QCOMPARE(file.write(content), content.size());
+}
+
+// What is at the path: a regular file's content, or what kind of thing it is. A device is never
+// read, since /dev/full has no end.
+QByteArray pathState(const QString &path)
+{
+    const QFileInfo info(path);
+    if (info.isSymLink())
+        return "(link to " + info.symLinkTarget().toUtf8() + ')';
+    if (!info.exists())
+        return "(none)";
+    if (info.isDir())
+        return "(directory)";
+    QFile file(path);
+    return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
+}
+
+// Runs 'act' on the options dialog as soon as the mouse press has opened it.
+void whenDialogOpens(const std::function<void(QWidget *)> &act)
+{
+    QTimer::singleShot(0, [act] {
+        QWidget *dialog = QApplication::activeModalWidget();
+        if (!dialog) {
+            whenDialogOpens(act);
+            return;
+        }
+        act(dialog);
+    });
+}
+
+void click(QWidget *dialog, const char *name)
+{
+    auto *button = dialog->findChild<QAbstractButton *>(QLatin1String(name));
+    QVERIFY2(button, name);
+    // Near the left edge: a check box spanning two columns reacts only to its box and text.
+    QTest::mouseClick(button, Qt::LeftButton, {},
+                      QPoint(qMin(10, button->width() / 2), button->height() / 2));
+}
+
+// How a settings file or its directory is spoilt.
+enum class Fault {
+    ReadOnlyFile,
+    ReadOnlyDirectory,
+    FullDevice, // config.dat is a link to /dev/full: every write fails, for root too
+    NoFilesDirectory, // the current directory is /proc, where no one can create a file
+    UnreadableFile,
+    DirectoryFile, // config.dat is a directory
+};
+
+// Permission bits decide these faults, so root cannot see them.
+bool needsPermissions(Fault fault)
+{
+    return fault == Fault::ReadOnlyFile || fault == Fault::ReadOnlyDirectory
+        || fault == Fault::UnreadableFile;
+}
+
+// Spoils the directory as the fault says, config.dat holding 'content' where it is a file.
+void applyFault(Fault fault, const QString &directory, const QByteArray &content)
+{
+    const QString config = directory + QStringLiteral("/config.dat");
+    const QFile::Permissions readable = QFile::ReadOwner | QFile::ReadGroup | QFile::ReadOther;
+    const QFile::Permissions enterable = QFile::ExeOwner | QFile::ExeGroup | QFile::ExeOther;
+    switch (fault) {
+    case Fault::ReadOnlyFile:
+        writeFile(config, content);
+        QVERIFY(QFile::setPermissions(config, readable));
+        break;
+    case Fault::ReadOnlyDirectory:
+        writeFile(config, content);
+        QVERIFY(QFile::setPermissions(config, readable));
+        QVERIFY(QFile::setPermissions(directory, readable | enterable));
+        break;
+    case Fault::FullDevice:
+        QVERIFY(QFile::link(QStringLiteral("/dev/full"), config));
+        break;
+    case Fault::NoFilesDirectory:
+        break;
+    case Fault::UnreadableFile:
+        writeFile(config, content);
+        QVERIFY(QFile::setPermissions(config, {}));
+        break;
+    case Fault::DirectoryFile:
+        QVERIFY(QDir(directory).mkdir(QStringLiteral("config.dat")));
+        break;
+    }
+    // Others (the unprivileged user) may enter the directory; only the fault keeps them out.
+    if (fault != Fault::ReadOnlyDirectory)
+        QVERIFY(QFile::setPermissions(directory,
+                                      QFile::ReadOwner | QFile::WriteOwner | readable | enterable));
+}
+
+// Gives the owner its rights back, so that the temporary directory can be removed.
+void undoFault(const QString &directory)
+{
+    const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    QFile::setPermissions(directory, all);
+    const QString config = directory + QStringLiteral("/config.dat");
+    if (!QFileInfo(config).isSymLink())
+        QFile::setPermissions(config, all);
+}
+
+void addFaultRow(const char *name, Fault fault)
+{
+    QTest::newRow(name) << int(fault);
+}
+
+// Starts the real program in the directory, headless, through the launcher command if any.
+void startProgram(QProcess &process, const QString &directory, const QStringList &launcher = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(directory);
+    if (launcher.isEmpty()) {
+        process.setProgram(QStringLiteral(KELVRA_PROGRAM));
+    } else {
+        process.setProgram(launcher.first());
+        process.setArguments(launcher.mid(1) << QStringLiteral(KELVRA_PROGRAM));
+    }
+    process.start();
+}
+
+// A number from a "Name: value" line of a process's or thread's status file in /proc; -1 when
+// there is none.
+qint64 statusValue(const QString &path, const QByteArray &name)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return -1;
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).simplified().split(' ').value(0).toLongLong();
+    }
+    return -1;
+}
+
+// How often the main thread went to sleep of its own accord. Between ticks it sleeps in its event
+// loop, so the count keeps growing while the loop turns, and stands still when it hangs or spins.
+qint64 mainThreadSleeps(qint64 pid)
+{
+    return statusValue(QStringLiteral("/proc/%1/task/%1/status").arg(pid),
+                       "voluntary_ctxt_switches");
+}
+
+// Empty when the program got past its start-up and its event loop keeps turning: it still runs
+// after a while, and in the next second its main thread slept at least twice (a tick is due every
+// 500 ms at the longest period, and each wakes the loop); otherwise what went wrong.
+QString notTurning(QProcess &process)
+{
+    if (!process.waitForStarted(5000))
+        return QStringLiteral("did not start: ") + process.errorString();
+    auto ended = [&process] {
+        return QStringLiteral("ended with code %1: %2")
+            .arg(process.exitCode())
+            .arg(QString::fromLocal8Bit(process.readAllStandardError()));
+    };
+    if (process.waitForFinished(1000))
+        return ended();
+    const qint64 before = mainThreadSleeps(process.processId());
+    if (process.waitForFinished(1000))
+        return ended();
+    const qint64 after = mainThreadSleeps(process.processId());
+    if (before < 0 || after - before < 2)
+        return QStringLiteral("its main thread slept %1 times in a second: it hangs")
+            .arg(after - before);
+    return {};
+}
+
+void stop(QProcess &process)
+{
+    process.kill();
+    process.waitForFinished(5000);
+}
+
+} // namespace
+
+class tst_Faults : public QObject
+{
+    Q_OBJECT
+
+private slots:
+    void init();
+    void cleanup();
+
+    void limitedAffinityShowsZeroOutsideIt_data();
+    void limitedAffinityShowsZeroOutsideIt();
+    void limitedAffinityProgramKeepsRunning_data();
+    void limitedAffinityProgramKeepsRunning();
+    void simultaneousStartsLeaveOne();
+    void choiceKeptWhenItCannotBeSaved_data();
+    void choiceKeptWhenItCannotBeSaved();
+    void startValuesWhenSettingsCannotBeRead_data();
+    void startValuesWhenSettingsCannotBeRead();
+    void programRunsWithUnusableSettings_data();
+    void programRunsWithUnusableSettings();
+
+private:
+    // Runs the current case of this test again as "nobody" and checks that it passed there.
+    void rerunUnprivileged();
+
+    std::optional<QTemporaryDir> m_dir;
+    QString m_previous;
+};
+
+void tst_Faults::init()
+{
+    // Every case gets a directory of its own, where config.dat is read and written.
+    m_previous = QDir::currentPath();
+    m_dir.emplace();
+    QVERIFY(m_dir->isValid());
+    QVERIFY(QDir::setCurrent(m_dir->path()));
+}
+
+void tst_Faults::cleanup()
+{
+    QDir::setCurrent(m_previous);
+    undoFault(m_dir->path());
+    m_dir.reset();
+}
+
+void tst_Faults::rerunUnprivileged()
+{
+    const QString testCase = QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char(':')
+        + QString::fromLatin1(QTest::currentDataTag());
+    QProcess child;
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    // Root's own directories are closed to the other user.
+    environment.insert(QStringLiteral("HOME"), QDir::tempPath());
+    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
+    child.setProcessEnvironment(environment);
+    child.setWorkingDirectory(QDir::rootPath());
+    child.setProcessChannelMode(QProcess::MergedChannels);
+    const QStringList command = unprivileged();
+    child.start(command.first(),
+                command.mid(1) << QCoreApplication::applicationFilePath() << testCase);
+    const bool finished = child.waitForFinished(30000);
+    const QString output = QString::fromLocal8Bit(child.readAll());
+    if (!finished)
+        child.kill();
+    QVERIFY2(finished, qPrintable(QStringLiteral("hangs as nobody:\n") + output));
+    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
+             qPrintable(QStringLiteral("fails as nobody:\n") + output));
+    // The case must have run its checks there, not skipped them.
+    QVERIFY2(output.contains(QStringLiteral("PASS   : tst_Faults::%1(%2)")
+                                 .arg(QString::fromLatin1(QTest::currentTestFunction()),
+                                      QString::fromLatin1(QTest::currentDataTag()))),
+             qPrintable(output));
+}
+
+void tst_Faults::limitedAffinityShowsZeroOutsideIt_data()
+{
+    addAffinityRows();
+}
+
+void tst_Faults::limitedAffinityShowsZeroOutsideIt()
+{
+    QFETCH(quint32, mask);
+    if (mask == 0)
+        QSKIP("This process may run on one processor only: there is no part to leave out.");
+
+    const quint32 original = currentAffinity();
+    QVERIFY(setOwnAffinity(mask));
+    const auto restore = qScopeGuard([original] { setOwnAffinity(original); });
+    QCOMPARE(currentAffinity(), mask);
+
+    AppEngine window;
+    QVERIFY(window.init());
+    const ClockEngine *engine = window.engine();
+    QCOMPARE(engine->processorCount(), platform::processorCount());
+
+    int inside = 0;
+    int outside = 0;
+    for (int p = 0; p < engine->processorCount(); ++p) {
+        QLabel *line = lineOf(window, p);
+        // Where the box has no line for it, the processor is not shown at all.
+        if (!line)
+            continue;
+        const bool allowed = mask & (1u << p);
+        const QString prefix = engine->isMultiCore()
+            ? QString::number(engine->coreOfProcessor(p, engine->nodeOfProcessor(p)))
+                + QStringLiteral(": ")
+            : QString();
+        const QRegularExpression expected(
+            QLatin1Char('^') + prefix
+            + (allowed ? QStringLiteral("[1-9]\\d*") : QStringLiteral("0"))
+            + QStringLiteral(" MHz$"));
+        QVERIFY2(expected.match(line->text()).hasMatch(),
+                 qPrintable(QStringLiteral("processor %1: %2").arg(p).arg(line->text())));
+        ++(allowed ? inside : outside);
+    }
+    QVERIFY(inside > 0);
+    QVERIFY(outside > 0);
+    QVERIFY(window.timer()->isActive());
+}
+
+void tst_Faults::limitedAffinityProgramKeepsRunning_data()
+{
+    addAffinityRows();
+}
+
+void tst_Faults::limitedAffinityProgramKeepsRunning()
+{
+    QFETCH(quint32, mask);
+    if (mask == 0)
+        QSKIP("This process may run on one processor only: there is no part to leave out.");
+
+    QProcess program;
+    startProgram(program, m_dir->path(),
+                 { QStringLiteral("taskset"), QStringLiteral("-c"), processorList(mask) });
+    const QString problem = notTurning(program);
+    stop(program);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+}
+
+void tst_Faults::simultaneousStartsLeaveOne()
+{
+    constexpr int Instances = 20;
+    // Long enough for a loaded machine to start twenty processes; the time taken is printed.
+    constexpr int Bound = 10000;
+
+    std::vector<std::unique_ptr<QProcess>> instances;
+    QList<qint64> endedAt(Instances, -1);
+    QElapsedTimer clock;
+    clock.start();
+    for (int i = 0; i < Instances; ++i) {
+        instances.push_back(std::make_unique<QProcess>());
+        QProcess *instance = instances.back().get();
+        connect(instance, &QProcess::finished, instance,
+                [&endedAt, &clock, i] { endedAt[i] = clock.elapsed(); });
+        startProgram(*instance, m_dir->path());
+    }
+    const qint64 allStarted = clock.elapsed();
+    const auto stopAll = qScopeGuard([&instances] {
+        for (auto &instance : instances)
+            stop(*instance);
+    });
+
+    auto endedCount = [&endedAt] {
+        return int(std::count_if(endedAt.begin(), endedAt.end(), [](qint64 t) { return t >= 0; }));
+    };
+    QTRY_VERIFY_WITH_TIMEOUT(endedCount() >= Instances - 1, Bound);
+    const qint64 lastEnd = *std::max_element(endedAt.begin(), endedAt.end());
+    qInfo("%d instances started within %lld ms; %d of them ended, the last %lld ms after the "
+          "first start",
+          Instances, allStarted, endedCount(), lastEnd);
+
+    // The one left goes on running.
+    QTest::qWait(1500);
+    QCOMPARE(endedCount(), Instances - 1);
+    for (int i = 0; i < Instances; ++i) {
+        const QProcess &instance = *instances.at(std::size_t(i));
+        if (endedAt.at(i) < 0) {
+            QCOMPARE(instance.state(), QProcess::Running);
+            continue;
+        }
+        QCOMPARE(instance.exitStatus(), QProcess::NormalExit);
+        QCOMPARE(instance.exitCode(), 0);
+    }
+}
+
+void tst_Faults::choiceKeptWhenItCannotBeSaved_data()
+{
+    QTest::addColumn<int>("fault");
+    addFaultRow("config.dat read-only", Fault::ReadOnlyFile);
+    addFaultRow("directory read-only", Fault::ReadOnlyDirectory);
+    addFaultRow("config.dat on a full device", Fault::FullDevice);
+    addFaultRow("directory that takes no files", Fault::NoFilesDirectory);
+}
+
+void tst_Faults::choiceKeptWhenItCannotBeSaved()
+{
+    QFETCH(int, fault);
+    if (needsPermissions(Fault(fault)) && runsAsRoot()) {
+        rerunUnprivileged();
+        return;
+    }
+
+    applyFault(Fault(fault), m_dir->path(), Stored);
+    if (QTest::currentTestFailed())
+        return;
+    if (Fault(fault) == Fault::NoFilesDirectory)
+        QVERIFY(QDir::setCurrent(QStringLiteral("/proc")));
+    const QByteArray before = pathState(QStringLiteral("config.dat"));
+
+    AppEngine window;
+    QVERIFY(window.init());
+    whenDialogOpens([](QWidget *dialog) {
+        click(dialog, "sp_100");
+        if (!dialog->findChild<QAbstractButton *>(QStringLiteral("m_always_on_top_checkbox"))
+                 ->isChecked())
+            click(dialog, "m_always_on_top_checkbox");
+        click(dialog, "m_OK");
+    });
+    QTest::mousePress(&window, Qt::LeftButton);
+    QVERIFY(!QApplication::activeModalWidget());
+
+    // The save really failed, and left the file as it was.
+    QVERIFY(!window.saveConfig());
+    QCOMPARE(pathState(QStringLiteral("config.dat")), before);
+
+    // The choice is in force all the same.
+    QCOMPARE(window.samplePeriod(), 100);
+    QVERIFY(window.timer()->isActive());
+    QCOMPARE(window.timer()->interval(), 100);
+    QCOMPARE(window.alwaysOnTop(), true);
+    QVERIFY(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    QVERIFY(window.isVisible());
+
+    // And the refresh goes on: the next tick writes the lines again.
+    for (NodeWidget *box : window.nodes()) {
+        for (QLabel *label : box->findChildren<QLabel *>(QStringLiteral("m_frequency")))
+            label->clear();
+    }
+    QLabel *first = lineOf(window, 0);
+    QVERIFY(first);
+    QTRY_VERIFY_WITH_TIMEOUT(!first->text().isEmpty(), 5000);
+}
+
+void tst_Faults::startValuesWhenSettingsCannotBeRead_data()
+{
+    QTest::addColumn<int>("fault");
+    addFaultRow("config.dat unreadable", Fault::UnreadableFile);
+    addFaultRow("config.dat a directory", Fault::DirectoryFile);
+}
+
+void tst_Faults::startValuesWhenSettingsCannotBeRead()
+{
+    QFETCH(int, fault);
+    if (needsPermissions(Fault(fault)) && runsAsRoot()) {
+        rerunUnprivileged();
+        return;
+    }
+
+    applyFault(Fault(fault), m_dir->path(), Stored);
+    if (QTest::currentTestFailed())
+        return;
+
+    AppEngine window;
+    QVERIFY(window.init());
+    // The file really could not be read.
+    QVERIFY(!window.loadConfig());
+    QCOMPARE(window.samplePeriod(), 500);
+    QVERIFY(window.timer()->isActive());
+    QCOMPARE(window.timer()->interval(), 500);
+    QCOMPARE(window.fsbSpeed(), 0);
+    QCOMPARE(window.alwaysOnTop(), false);
+    QVERIFY(!window.windowFlags().testFlag(Qt::WindowStaysOnTopHint));
+    // Always-on-top applied re-creates and shows the window; the start values never do.
+    QVERIFY(!window.isVisible());
+}
+
+void tst_Faults::programRunsWithUnusableSettings_data()
+{
+    QTest::addColumn<int>("fault");
+    addFaultRow("config.dat read-only", Fault::ReadOnlyFile);
+    addFaultRow("directory read-only", Fault::ReadOnlyDirectory);
+    addFaultRow("config.dat on a full device", Fault::FullDevice);
+    addFaultRow("config.dat unreadable", Fault::UnreadableFile);
+    addFaultRow("config.dat a directory", Fault::DirectoryFile);
+}
+
+void tst_Faults::programRunsWithUnusableSettings()
+{
+    QFETCH(int, fault);
+    applyFault(Fault(fault), m_dir->path(), Stored);
+    if (QTest::currentTestFailed())
+        return;
+    const QByteArray before = pathState(QStringLiteral("config.dat"));
+
+    QProcess program;
+    const QStringList launcher = needsPermissions(Fault(fault)) ? unprivileged() : QStringList();
+    startProgram(program, m_dir->path(), launcher);
+    const QString problem = notTurning(program);
+    // The fault is real only for a user that permission bits bind.
+    const qint64 user
+        = statusValue(QStringLiteral("/proc/%1/status").arg(program.processId()), "Uid");
+    stop(program);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    if (!launcher.isEmpty())
+        QCOMPARE(user, qint64(Nobody));
+    QCOMPARE(pathState(QStringLiteral("config.dat")), before);
+}
+
+QTEST_MAIN(tst_Faults)
+#include "tst_faults.moc"
