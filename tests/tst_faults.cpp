@@ -5,6 +5,7 @@
 
 #include "appengine.h"
 #include "clockengine.h"
+#include "dialogdriver.h"
 #include "nodewidget.h"
 #include "platform/platform.h"
 
@@ -156,28 +157,6 @@ QByteArray pathState(const QString &path)
         return "(directory)";
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
-}
-
-// Runs 'act' on the options dialog as soon as the mouse press has opened it.
-void whenDialogOpens(const std::function<void(QWidget *)> &act)
-{
-    QTimer::singleShot(0, [act] {
-        QWidget *dialog = QApplication::activeModalWidget();
-        if (!dialog) {
-            whenDialogOpens(act);
-            return;
-        }
-        act(dialog);
-    });
-}
-
-void click(QWidget *dialog, const char *name)
-{
-    auto *button = dialog->findChild<QAbstractButton *>(QLatin1String(name));
-    QVERIFY2(button, name);
-    // Near the left edge: a check box spanning two columns reacts only to its box and text.
-    QTest::mouseClick(button, Qt::LeftButton, {},
-                      QPoint(qMin(10, button->width() / 2), button->height() / 2));
 }
 
 // How a settings file or its directory is spoilt.
