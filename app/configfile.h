@@ -6,8 +6,7 @@
 
 class QIODevice;
 
-// The format of the settings file and the allowed values of its three settings, which the
-// options dialog offers too.
+// The format of the settings file and the allowed values of its three settings.
 class ConfigFile
 {
 public:
@@ -26,14 +25,17 @@ public:
     // The white-space-separated words of a text file, wherever its lines break; at least the
     // first three, where the file has them.
     static QStringList readWords(QIODevice &file);
-    // An optional plus sign and decimal digits, at most 4294967295; anything else is 0.
-    static quint32 parseWord(const QString &word);
     // The settings that the first three words give, a missing word counting as 0, validated.
     static Settings fromWords(const QStringList &words);
-    static int validSamplePeriod(int period);
-    static int validBusSpeed(int mhz);
     // Three decimal lines, each ended by a line feed alone.
     static QByteArray format(const Settings &settings);
+
+private:
+    // An optional plus sign and decimal digits, at most 4294967295; anything else is 0.
+    static quint32 parseWord(const QString &word);
+    // The value where it is allowed, else the default.
+    static int validSamplePeriod(int period);
+    static int validBusSpeed(int mhz);
 };
 
 #endif // KELVRA_CONFIGFILE_H

@@ -12,6 +12,41 @@ OptionsEngine::OptionsEngine(QWidget *parent, const char *name, bool modal, Qt::
 
 OptionsEngine::~OptionsEngine() = default;
 
+namespace {
+
+// The button checked for a value, or the fallback when no button stands for it.
+template<typename Choices>
+QRadioButton *buttonFor(const Choices &choices, int value, QRadioButton *fallback)
+{
+    for (const auto &choice : choices) {
+        if (choice.value == value)
+            return choice.button;
+    }
+    return fallback;
+}
+
+// The value of the first checked button, or the fallback when none of them is checked.
+template<typename Choices> int valueOf(const Choices &choices, int fallback)
+{
+    for (const auto &choice : choices) {
+        if (choice.button->isChecked())
+            return choice.value;
+    }
+    return fallback;
+}
+
+} // namespace
+
+QList<OptionsEngine::Choice> OptionsEngine::periodChoices() const
+{
+    return { { 100, sp_100 }, { 200, sp_200 }, { 500, sp_500 }, { 1000, sp_1000 } };
+}
+
+QList<OptionsEngine::Choice> OptionsEngine::busChoices() const
+{
+    return { { 100, fsb_100 }, { 133, fsb_133 }, { 166, fsb_166 }, { 200, fsb_200 } };
+}
+
 bool OptionsEngine::setOptions(OptionsRecord *options)
 {
     if (!options)
@@ -20,40 +55,12 @@ bool OptionsEngine::setOptions(OptionsRecord *options)
     m_options->accepted = false;
     m_always_on_top_checkbox->setChecked(m_options->alwaysOnTop);
 
-    if (m_options->fsbEnabled) {
-        QRadioButton *bus = fsb_unknown;
-        switch (m_options->fsbSpeed) {
-        case 100:
-            bus = fsb_100;
-            break;
-        case 133:
-            bus = fsb_133;
-            break;
-        case 166:
-            bus = fsb_166;
-            break;
-        case 200:
-            bus = fsb_200;
-            break;
-        }
-        bus->setChecked(true);
-    } else {
+    if (m_options->fsbEnabled)
+        buttonFor(busChoices(), m_options->fsbSpeed, fsb_unknown)->setChecked(true);
+    else
         m_fsb_group->hide();
-    }
 
-    QRadioButton *period = sp_500;
-    switch (m_options->samplePeriod) {
-    case 100:
-        period = sp_100;
-        break;
-    case 200:
-        period = sp_200;
-        break;
-    case 1000:
-        period = sp_1000;
-        break;
-    }
-    period->setChecked(true);
+    buttonFor(periodChoices(), m_options->samplePeriod, sp_500)->setChecked(true);
     return true;
 }
 
@@ -65,18 +72,9 @@ void OptionsEngine::onOK()
     }
     m_options->accepted = true;
     m_options->alwaysOnTop = m_always_on_top_checkbox->isChecked();
-    if (m_options->fsbEnabled) {
-        m_options->fsbSpeed = fsb_100->isChecked() ? 100
-            : fsb_133->isChecked()                 ? 133
-            : fsb_166->isChecked()                 ? 166
-            : fsb_200->isChecked()                 ? 200
-                                                   : 0;
-    }
-    m_options->samplePeriod = sp_100->isChecked() ? 100
-        : sp_200->isChecked()                     ? 200
-        : sp_500->isChecked()                     ? 500
-        : sp_1000->isChecked()                    ? 1000
-                                                  : 500;
+    if (m_options->fsbEnabled)
+        m_options->fsbSpeed = valueOf(busChoices(), 0);
+    m_options->samplePeriod = valueOf(periodChoices(), 500);
     close();
 }
 

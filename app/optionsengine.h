@@ -3,6 +3,8 @@
 
 #include "uioptions.h"
 
+#include <QList>
+
 struct OptionsRecord;
 
 // The options dialog: shows an OptionsRecord in the form's buttons and, on OK, reads them back
@@ -24,6 +26,16 @@ public slots:
     void onHelp() override;
 
 private:
+    struct Choice
+    {
+        int value;
+        QRadioButton *button;
+    };
+
+    // The radio buttons with the values they stand for, in the order OK tests them.
+    QList<Choice> periodChoices() const;
+    QList<Choice> busChoices() const;
+
     OptionsRecord *m_options;
 };
 

@@ -14,8 +14,6 @@ public:
 
     // Another instance holds the name.
     bool anotherInstanceRuns() const { return m_lastError == platform::ErrorAlreadyExists; }
-    quint32 lastError() const { return m_lastError; }
-    bool isHeld() const { return m_mutex != nullptr; }
 
 private:
     quint32 m_lastError;

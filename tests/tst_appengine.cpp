@@ -3,6 +3,7 @@
 #include "dialogdriver.h"
 #include "fakemachine.h"
 #include "nodewidget.h"
+#include "scratchdirectory.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -12,7 +13,6 @@
 #include <QGroupBox>
 #include <QLabel>
 #include <QRegularExpression>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -83,22 +83,18 @@ private slots:
     void saveReplacesALongerFile();
 
 private:
-    std::optional<QTemporaryDir> m_dir;
-    QString m_previous;
+    std::optional<ScratchDirectory> m_dir;
 };
 
 void tst_AppEngine::init()
 {
     // Every case gets a directory of its own, where config.dat is read and written.
-    m_previous = QDir::currentPath();
     m_dir.emplace();
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(m_dir->enter());
 }
 
 void tst_AppEngine::cleanup()
 {
-    QDir::setCurrent(m_previous);
     m_dir.reset();
 }
 

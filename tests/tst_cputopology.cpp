@@ -38,6 +38,13 @@ quint32 recordingRoutine(void *parameter)
     return 0;
 }
 
+// Reads what the engine reads of the topology directly.
+struct TopologyReader : CpuTopology
+{
+    int count() const { return m_count; }
+    int nodes() const { return m_nodeCount; }
+};
+
 } // namespace
 
 class tst_CpuTopology : public QObject
@@ -100,11 +107,7 @@ void tst_CpuTopology::discovery()
     QFETCH(bool, multiCore);
 
     FakeMachine fake(machine, affinity);
-    struct Probe : CpuTopology
-    {
-        int count() const { return m_count; }
-        int nodes() const { return m_nodeCount; }
-    } topology;
+    const TopologyReader topology;
 
     QCOMPARE(topology.count(), int(machine.size()));
     QCOMPARE(topology.nodes(), nodeCount);
@@ -150,11 +153,7 @@ void tst_CpuTopology::runnerStatus()
 void tst_CpuTopology::realMachine()
 {
     // Whatever the node numbers are here (they change from run to run), they are consistent.
-    struct Probe : CpuTopology
-    {
-        int count() const { return m_count; }
-        int nodes() const { return m_nodeCount; }
-    } topology;
+    const TopologyReader topology;
     QCOMPARE(topology.count(), platform::processorCount());
     QVERIFY(topology.nodes() >= 1 && topology.nodes() <= 8);
     QList<quint32> distinct;

@@ -8,6 +8,7 @@
 #include "dialogdriver.h"
 #include "nodewidget.h"
 #include "platform/platform.h"
+#include "scratchdirectory.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -18,7 +19,6 @@
 #include <QProcess>
 #include <QRegularExpression>
 #include <QScopeGuard>
-#include <QTemporaryDir>
 #include <QTest>
 #include <QTimer>
 
@@ -319,25 +319,34 @@ private slots:
 private:
     // Runs the current case of this test again as "nobody" and checks that it passed there.
     void rerunUnprivileged();
+    // Spoils the settings as the case says. False when the case is done already: it failed, or
+    // it needed permissions to matter and so ran again as "nobody".
+    bool faultInPlace(Fault fault);
 
-    std::optional<QTemporaryDir> m_dir;
-    QString m_previous;
+    std::optional<ScratchDirectory> m_dir;
 };
 
 void tst_Faults::init()
 {
     // Every case gets a directory of its own, where config.dat is read and written.
-    m_previous = QDir::currentPath();
     m_dir.emplace();
-    QVERIFY(m_dir->isValid());
-    QVERIFY(QDir::setCurrent(m_dir->path()));
+    QVERIFY(m_dir->enter());
 }
 
 void tst_Faults::cleanup()
 {
-    QDir::setCurrent(m_previous);
     undoFault(m_dir->path());
     m_dir.reset();
+}
+
+bool tst_Faults::faultInPlace(Fault fault)
+{
+    if (needsPermissions(fault) && runsAsRoot()) {
+        rerunUnprivileged();
+        return false;
+    }
+    applyFault(fault, m_dir->path(), Stored);
+    return !QTest::currentTestFailed();
 }
 
 void tst_Faults::rerunUnprivileged()
@@ -493,13 +502,7 @@ void tst_Faults::choiceKeptWhenItCannotBeSaved_data()
 void tst_Faults::choiceKeptWhenItCannotBeSaved()
 {
     QFETCH(int, fault);
-    if (needsPermissions(Fault(fault)) && runsAsRoot()) {
-        rerunUnprivileged();
-        return;
-    }
-
-    applyFault(Fault(fault), m_dir->path(), Stored);
-    if (QTest::currentTestFailed())
+    if (!faultInPlace(Fault(fault)))
         return;
     if (Fault(fault) == Fault::NoFilesDirectory)
         QVERIFY(QDir::setCurrent(QStringLiteral("/proc")));
@@ -549,13 +552,7 @@ void tst_Faults::startValuesWhenSettingsCannotBeRead_data()
 void tst_Faults::startValuesWhenSettingsCannotBeRead()
 {
     QFETCH(int, fault);
-    if (needsPermissions(Fault(fault)) && runsAsRoot()) {
-        rerunUnprivileged();
-        return;
-    }
-
-    applyFault(Fault(fault), m_dir->path(), Stored);
-    if (QTest::currentTestFailed())
+    if (!faultInPlace(Fault(fault)))
         return;
 
     AppEngine window;

@@ -54,6 +54,12 @@ int realProcessorCount()
     return configured > MaxProcessors ? MaxProcessors : int(configured);
 }
 
+// The mask of the processors there are; shifting by 32 would be undefined.
+quint32 existingProcessors(int count)
+{
+    return count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1;
+}
+
 thread_local int t_pinnedProcessor = -1;
 
 struct ThreadObject : HandleObject
@@ -142,7 +148,7 @@ int processorCount()
 bool processAffinityMask(quint32 *processMask, quint32 *systemMask)
 {
     const int count = processorCount();
-    *systemMask = count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1;
+    *systemMask = existingProcessors(count);
     if (s_fakes.processAffinityMask) {
         *processMask = *s_fakes.processAffinityMask & *systemMask;
         return true;
@@ -175,8 +181,7 @@ Handle createSuspendedThread(ThreadRoutine routine, void *parameter)
 bool setThreadAffinityMask(Handle handle, quint32 mask)
 {
     auto *thread = dynamic_cast<ThreadObject *>(handle);
-    const int count = processorCount();
-    const quint32 existing = count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1;
+    const quint32 existing = existingProcessors(processorCount());
     if (!thread || thread->resumed || (mask & existing) == 0)
         return false;
     thread->mask = mask & existing;
