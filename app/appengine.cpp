@@ -62,7 +62,8 @@ bool AppEngine::init()
     if (!m_engine->init())
         return false;
 
-    const int nodeCount = m_engine->nodeCount();
+    // The engine promises at least one node; the division below must not rest on that alone.
+    const int nodeCount = qMax(m_engine->nodeCount(), 1);
     const int cores = m_engine->processorCount() / nodeCount;
     const bool multiCore = m_engine->isMultiCore();
     for (int i = 0; i < nodeCount; ++i) {

@@ -5,6 +5,10 @@
 # Everything started here is stopped by its process id when the sourcing script exits.
 
 xs_work=$(mktemp -d)
+# The programs' runtime directory, where the program keeps its single-instance guard: one of their
+# own, so that an instance the user runs neither stops them nor is met by them.
+xs_runtime=$xs_work/runtime
+mkdir -m 700 "$xs_runtime"
 xs_display=
 xs_server=
 xs_pids=()
@@ -40,11 +44,12 @@ xs_start_server() {
 }
 
 # xs_launch DIRECTORY COMMAND...: starts the command on the server with DIRECTORY as its current
-# directory; its process id is in xs_pid.
+# directory and the private runtime directory; its process id is in xs_pid.
 xs_launch() {
   local directory=$1
   shift
-  (cd "$directory" && DISPLAY=$xs_display QT_QPA_PLATFORM=xcb exec "$@") \
+  (cd "$directory" &&
+    DISPLAY=$xs_display QT_QPA_PLATFORM=xcb XDG_RUNTIME_DIR=$xs_runtime exec "$@") \
     >>"$xs_work/programs.log" 2>&1 &
   xs_pid=$!
   xs_pids+=("$xs_pid")
@@ -66,7 +71,7 @@ xs_wait_viewable() {
   local pid=$1 name=$2 deadline=$((SECONDS + 20))
   until xs_viewable "$name"; do
     if ! kill -0 "$pid" 2>/dev/null; then
-      echo "the program ended before its window appeared (another instance of it running?):" >&2
+      echo "the program ended before its window appeared:" >&2
       tail -n 20 "$xs_work/programs.log" >&2
       return 1
     fi

@@ -47,7 +47,8 @@ int ClockEngine::nodeCount() const
 {
     // Without the multi-core flag every processor is shown in a box of its own (processor p in
     // box p), so there must be one box per processor even where processors share node numbers.
-    return isMultiCore() ? m_nodeCount : m_count;
+    // An engine without processors (no memory for their table) still has its one box.
+    return isMultiCore() ? m_nodeCount : qMax(m_count, 1);
 }
 
 bool ClockEngine::supportsBusRounding() const

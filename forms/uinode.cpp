@@ -7,6 +7,9 @@ UI_Node::UI_Node(QWidget *parent, const char *name, Qt::WindowFlags fl)
 {
     if (name)
         setObjectName(QString::fromLatin1(name));
+    // frame3 is Preferred, not Minimum, vertically: a Minimum widget cannot shrink below its
+    // size hint, which counts the spacer under the strip, so every box would stand 40 pixels too
+    // tall. It may shrink to what its layout needs, and the spacer takes only height to spare.
     setupUi(this);
     resize(QSize(122, 60).expandedTo(minimumSizeHint()));
     // The style polishes the form when it is first shown.

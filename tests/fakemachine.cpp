@@ -2,6 +2,7 @@
 
 #include <atomic>
 #include <cstring>
+#include <new>
 
 namespace {
 
@@ -17,6 +18,7 @@ struct State
 };
 
 State *s_state = nullptr;
+std::atomic<bool> s_arrayAllocationsFail { false };
 
 platform::CpuidRegisters fakeCpuid(int processor, quint32 leaf)
 {
@@ -59,6 +61,19 @@ quint64 fakeCounter()
 
 } // namespace
 
+// Replaces the library's nothrow array allocation for the whole test program; the ordinary
+// delete[] still frees what it returns.
+void *operator new[](std::size_t size, const std::nothrow_t &) noexcept
+{
+    if (s_arrayAllocationsFail.load())
+        return nullptr;
+    try {
+        return ::operator new[](size);
+    } catch (const std::bad_alloc &) {
+        return nullptr;
+    }
+}
+
 FakeMachine::FakeMachine(const QList<FakeProcessor> &processors,
                          std::optional<quint32> affinityMask)
 {
@@ -76,6 +91,7 @@ FakeMachine::FakeMachine(const QList<FakeProcessor> &processors,
 FakeMachine::~FakeMachine()
 {
     platform::setSourcesForTesting({});
+    s_arrayAllocationsFail = false;
     delete s_state;
     s_state = nullptr;
 }
@@ -84,6 +100,11 @@ void FakeMachine::setProbeAnswer(const QByteArray &vendor, quint32 signature)
 {
     std::memcpy(s_state->vendor, vendor.leftJustified(12, '\0').constData(), 12);
     s_state->probeSignature = signature;
+}
+
+void FakeMachine::setArrayAllocationsFail(bool fail)
+{
+    s_arrayAllocationsFail = fail;
 }
 
 void FakeMachine::setCounterMhz(quint64 mhz)

@@ -34,6 +34,10 @@ public:
     void setProbeAnswer(const QByteArray &vendor, quint32 signature);
     void setCounterMhz(quint64 mhz);
 
+    // While set, every array allocated with new (std::nothrow) comes back null, as when memory
+    // is exhausted: the engine allocates its processor table so.
+    void setArrayAllocationsFail(bool fail);
+
     // CPUID calls and counter readings made on a thread pinned to the processor.
     int cpuidCalls(int processor) const;
     int counterReadings(int processor) const;

@@ -71,6 +71,7 @@ private slots:
     void cleanup();
 
     void realMachineEndToEnd();
+    void startsWithoutProcessorTable();
     void loadConfig_data();
     void loadConfig();
     void optionsOkAppliesAndSaves_data();
@@ -134,6 +135,21 @@ void tst_AppEngine::realMachineEndToEnd()
     QVERIFY(window.timer()->isActive());
     QCOMPARE(window.timer()->interval(), 500);
     QVERIFY(!window.isVisible());
+}
+
+// Without memory for the engine's processor table the window still starts, with one empty box.
+void tst_AppEngine::startsWithoutProcessorTable()
+{
+    auto fake = fakeMachine(false, 4);
+    fake->setArrayAllocationsFail(true);
+    AppEngine window;
+    const bool started = window.init();
+    fake->setArrayAllocationsFail(false);
+    QVERIFY(started);
+    QCOMPARE(window.engine()->processorCount(), 0);
+    QCOMPARE(int(window.nodes().size()), 1);
+    QCOMPARE(lineTexts(window), QStringList());
+    QVERIFY(window.timer()->isActive());
 }
 
 void tst_AppEngine::loadConfig_data()

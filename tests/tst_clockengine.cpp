@@ -38,6 +38,7 @@ private slots:
     void lookups_data();
     void lookups();
     void unmeasurableProcessors();
+    void noProcessorTable();
     void realMachine();
 };
 
@@ -243,6 +244,22 @@ void tst_ClockEngine::unmeasurableProcessors()
     QCOMPARE(engine.measureProcessor(-1), 0u);
     QCOMPARE(engine.measureProcessor(2), 2100u);
     QVERIFY(fake.counterReadings(2) > 0);
+}
+
+// Without memory for the processor table the engine has no processors, yet still one node.
+void tst_ClockEngine::noProcessorTable()
+{
+    FakeMachine fake(processors(4));
+    fake.setArrayAllocationsFail(true);
+    ClockEngine engine;
+    fake.setArrayAllocationsFail(false);
+    QCOMPARE(engine.processorCount(), 0);
+    QCOMPARE(engine.nodeCount(), 1);
+    QVERIFY(!engine.isMultiCore());
+    QCOMPARE(fake.cpuidCalls(0), 0);
+    QVERIFY(engine.init());
+    QCOMPARE(engine.measureProcessor(0), 0u);
+    QCOMPARE(fake.counterReadings(0), 0);
 }
 
 void tst_ClockEngine::realMachine()

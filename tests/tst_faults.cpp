@@ -9,6 +9,7 @@
 #include "nodewidget.h"
 #include "platform/platform.h"
 #include "scratchdirectory.h"
+#include "testsupport.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -32,20 +33,6 @@ namespace {
 
 const QByteArray Stored = "1000\n0\n1\n"; // a settings file that differs from the start values
 constexpr int Nobody = 65534;
-
-// The effective user id, from the kernel's own account of this process.
-int effectiveUser()
-{
-    QFile file(QStringLiteral("/proc/self/status"));
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        // "Uid:" is followed by the real, effective, saved and file-system ids.
-        if (line.startsWith("Uid:"))
-            return line.mid(4).simplified().split(' ').value(1).toInt();
-    }
-    return -1;
-}
 
 bool runsAsRoot()
 {
@@ -226,34 +213,12 @@ void addFaultRow(const char *name, Fault fault)
     QTest::newRow(name) << int(fault);
 }
 
-// Starts the real program in the directory, headless, through the launcher command if any.
-void startProgram(QProcess &process, const QString &directory, const QStringList &launcher = {})
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(directory);
-    if (launcher.isEmpty()) {
-        process.setProgram(QStringLiteral(KELVRA_PROGRAM));
-    } else {
-        process.setProgram(launcher.first());
-        process.setArguments(launcher.mid(1) << QStringLiteral(KELVRA_PROGRAM));
-    }
-    process.start();
-}
-
-// A number from a "Name: value" line of a process's or thread's status file in /proc; -1 when
-// there is none.
+// The first number of a "Name: value" line of a status file in /proc; -1 when there is none.
 qint64 statusValue(const QString &path, const QByteArray &name)
 {
-    QFile file(path);
-    if (!file.open(QIODevice::ReadOnly))
-        return -1;
-    for (const QByteArray &line : file.readAll().split('\n')) {
-        if (line.startsWith(name + ':'))
-            return line.mid(name.size() + 1).simplified().split(' ').value(0).toLongLong();
-    }
-    return -1;
+    bool ok = false;
+    const qint64 value = statusFields(path, name).value(0).toLongLong(&ok);
+    return ok ? value : -1;
 }
 
 // How often the main thread went to sleep of its own accord. Between ticks it sleeps in its event
@@ -436,8 +401,9 @@ void tst_Faults::limitedAffinityProgramKeepsRunning()
     if (mask == 0)
         QSKIP("This process may run on one processor only: there is no part to leave out.");
 
+    RuntimeDirectory runtime;
     QProcess program;
-    startProgram(program, m_dir->path(),
+    startProgram(program, m_dir->path(), runtime,
                  { QStringLiteral("taskset"), QStringLiteral("-c"), processorList(mask) });
     const QString problem = notTurning(program);
     stop(program);
@@ -450,6 +416,7 @@ void tst_Faults::simultaneousStartsLeaveOne()
     // Long enough for a loaded machine to start twenty processes; the time taken is printed.
     constexpr int Bound = 10000;
 
+    RuntimeDirectory runtime;
     std::vector<std::unique_ptr<QProcess>> instances;
     QList<qint64> endedAt(Instances, -1);
     QElapsedTimer clock;
@@ -459,7 +426,7 @@ void tst_Faults::simultaneousStartsLeaveOne()
         QProcess *instance = instances.back().get();
         connect(instance, &QProcess::finished, instance,
                 [&endedAt, &clock, i] { endedAt[i] = clock.elapsed(); });
-        startProgram(*instance, m_dir->path());
+        startProgram(*instance, m_dir->path(), runtime);
     }
     const qint64 allStarted = clock.elapsed();
     const auto stopAll = qScopeGuard([&instances] {
@@ -587,9 +554,12 @@ void tst_Faults::programRunsWithUnusableSettings()
         return;
     const QByteArray before = pathState(QStringLiteral("config.dat"));
 
-    QProcess program;
     const QStringList launcher = needsPermissions(Fault(fault)) ? unprivileged() : QStringList();
-    startProgram(program, m_dir->path(), launcher);
+    RuntimeDirectory runtime;
+    if (!launcher.isEmpty())
+        QVERIFY(runtime.giveTo(Nobody));
+    QProcess program;
+    startProgram(program, m_dir->path(), runtime, launcher);
     const QString problem = notTurning(program);
     // The fault is real only for a user that permission bits bind.
     const qint64 user

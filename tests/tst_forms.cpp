@@ -316,7 +316,7 @@ void tst_Forms::sizing_data()
     row("UI_Core", "m_frequency", P::Fixed, P::Fixed);
 
     row("UI_Node", "", P::Preferred, P::Preferred);
-    row("UI_Node", "frame3", P::Fixed, P::Minimum, QSize(106, 0));
+    row("UI_Node", "frame3", P::Fixed, P::Preferred, QSize(106, 0));
     row("UI_Node", "pixmapLabel3", P::Fixed, P::Fixed);
     row("UI_Node", "frame4", P::Fixed, P::Fixed);
     row("UI_Node", "frame5", P::Fixed, P::Fixed, QSize(106, 36));
@@ -638,8 +638,8 @@ void tst_Forms::designedSize_data()
     QTest::addColumn<QString>("form");
     QTest::addColumn<QSize>("size");
     QTest::newRow("core line") << "UI_Core" << QSize(108, 36);
-    // Name plate, empty core column, strip and the column's spacer set the height.
-    QTest::newRow("node box") << "UI_Node" << QSize(122, 36 + 14 + 40);
+    // Name plate and strip need less than the designed height; the spacer adds nothing to it.
+    QTest::newRow("node box") << "UI_Node" << QSize(122, 60);
     QTest::newRow("main window") << "UI_Main" << QSize(122, 78);
 }
 
@@ -710,7 +710,7 @@ void tst_Forms::mainHoldsBoxes()
         using UI_Main::m_frameLayout;
     } form;
     QCOMPARE(form.m_frameLayout->count(), 0);
-    const QSize box(106, 90);
+    const QSize box(106, 84);
     QList<QFrame *> boxes;
     for (int i = 0; i < 5; ++i) {
         auto *frame = new QFrame(form.m_frame);

@@ -1,9 +1,15 @@
 #include "platform/platform.h"
+#include "testsupport.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
+#include <QDir>
 #include <QElapsedTimer>
+#include <QFile>
+#include <QFileInfo>
 #include <QProcess>
+#include <QScopeGuard>
+#include <QTemporaryDir>
 #include <QTest>
 #include <QThread>
 
@@ -254,7 +260,11 @@ class tst_Platform : public QObject
     Q_OBJECT
 
 private slots:
+    void initTestCase();
     void cleanup();
+
+    void processorList_data();
+    void processorList();
 
     void suspendedThread_data();
     void suspendedThread();
@@ -278,12 +288,84 @@ private slots:
     void guardFreedWhenHolderIsKilled();
     void guardRefusesPaths_data();
     void guardRefusesPaths();
+    void guardDirectory_data();
+    void guardDirectory();
+
+private:
+    // The guards these tests take live here, and go with it.
+    QTemporaryDir m_runtime;
 };
+
+void tst_Platform::initTestCase()
+{
+    QVERIFY(m_runtime.isValid());
+    // The guard holder started by the tests inherits it.
+    qputenv("XDG_RUNTIME_DIR", QFile::encodeName(m_runtime.path()));
+}
 
 void tst_Platform::cleanup()
 {
     // A failed check must not leave fakes behind for the next test.
     platform::setSourcesForTesting({});
+}
+
+void tst_Platform::processorList_data()
+{
+    QTest::addColumn<QByteArray>("list"); // the kernel's online list; null: there is none
+    QTest::addColumn<int>("highest"); // -1: not a list
+    QTest::addColumn<int>("count"); // 0: the C library's count of online processors
+
+    QTest::newRow("one processor") << QByteArray("0\n") << 0 << 1;
+    QTest::newRow("eight online of 64 possible") << QByteArray("0-7\n") << 7 << 8;
+    QTest::newRow("ranges and singles") << QByteArray("0-3,5,7-8\n") << 8 << 9;
+    QTest::newRow("out of order") << QByteArray("7-8,0-3,5\n") << 8 << 9;
+    QTest::newRow("without the newline") << QByteArray("0-3") << 3 << 4;
+    QTest::newRow("processor 0 offline") << QByteArray("1-5\n") << 5 << 6;
+    QTest::newRow("exactly 32") << QByteArray("0-31\n") << 31 << 32;
+    QTest::newRow("more than 32") << QByteArray("0-63\n") << 63 << 32;
+    QTest::newRow("large machine") << QByteArray("0-8191\n") << 8191 << 32;
+    QTest::newRow("empty") << QByteArray("") << -1 << 0;
+    QTest::newRow("newline only") << QByteArray("\n") << -1 << 0;
+    QTest::newRow("trailing comma") << QByteArray("0-3,\n") << -1 << 0;
+    QTest::newRow("open range") << QByteArray("0-\n") << -1 << 0;
+    QTest::newRow("range backwards") << QByteArray("3-1\n") << -1 << 0;
+    QTest::newRow("blank inside") << QByteArray("0-3, 5\n") << -1 << 0;
+    QTest::newRow("two newlines") << QByteArray("0-3\n\n") << -1 << 0;
+    QTest::newRow("sign") << QByteArray("-1\n") << -1 << 0;
+    QTest::newRow("words") << QByteArray("online\n") << -1 << 0;
+    QTest::newRow("NUL inside") << QByteArray("0-3\0,9\n", 7) << -1 << 0;
+    QTest::newRow("number too long") << QByteArray("0-123456789\n") << -1 << 0;
+    QTest::newRow("no list") << QByteArray() << -1 << 0;
+}
+
+// The processors are counted from the kernel's online list; without a usable one, the C
+// library's online count stands in.
+void tst_Platform::processorList()
+{
+    QFETCH(QByteArray, list);
+    QFETCH(int, highest);
+    QFETCH(int, count);
+    if (!list.isNull() && !list.contains('\0'))
+        QCOMPARE(platform::highestInProcessorList(list.constData()), highest);
+    if (count == 0)
+        count = qBound(1, int(std::thread::hardware_concurrency()), platform::MaxProcessors);
+
+    QTemporaryDir directory;
+    QVERIFY(directory.isValid());
+    const QByteArray path = QFile::encodeName(directory.filePath(QStringLiteral("online")));
+    if (!list.isNull()) {
+        QFile file(QFile::decodeName(path));
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        QCOMPARE(file.write(list), list.size());
+    }
+    platform::Sources fakes;
+    fakes.onlineProcessorList = path.constData();
+    platform::setSourcesForTesting(fakes);
+    QCOMPARE(platform::processorCount(), count);
+    quint32 process = 0;
+    quint32 system = 0;
+    QVERIFY(platform::processAffinityMask(&process, &system));
+    QCOMPARE(system, processorsMask(count));
 }
 
 void tst_Platform::suspendedThread_data()
@@ -751,6 +833,124 @@ void tst_Platform::guardRefusesPaths()
     QVERIFY(!guard);
     QVERIFY(error != 0);
     QVERIFY(error != platform::ErrorAlreadyExists);
+}
+
+// How the runtime directory named by XDG_RUNTIME_DIR is made, and whether it is private enough to
+// hold the guard.
+enum class Runtime {
+    Private,
+    GroupWritable,
+    WorldWritable,
+    OtherUsers, // owned by another user (root only can make it)
+    Link, // a link to a private directory
+    Relative, // a relative path to a private directory
+    File,
+    Missing,
+    Unset,
+};
+
+void tst_Platform::guardDirectory_data()
+{
+    QTest::addColumn<int>("runtime");
+    QTest::addColumn<bool>("used");
+    QTest::newRow("private") << int(Runtime::Private) << true;
+    QTest::newRow("writable by the group") << int(Runtime::GroupWritable) << false;
+    QTest::newRow("writable by everyone") << int(Runtime::WorldWritable) << false;
+    QTest::newRow("another user's") << int(Runtime::OtherUsers) << false;
+    QTest::newRow("a link") << int(Runtime::Link) << false;
+    QTest::newRow("a relative path") << int(Runtime::Relative) << false;
+    QTest::newRow("a file") << int(Runtime::File) << false;
+    QTest::newRow("missing") << int(Runtime::Missing) << false;
+    QTest::newRow("unset") << int(Runtime::Unset) << false;
+}
+
+// The guard lives in $XDG_RUNTIME_DIR only where that is the user's own; otherwise in the first
+// private one of /run/user/<uid>, /tmp/kelvra-<uid> and the home directory.
+void tst_Platform::guardDirectory()
+{
+    QFETCH(int, runtime);
+    QFETCH(bool, used);
+    const int user = effectiveUser();
+    QVERIFY(user >= 0);
+    if (Runtime(runtime) == Runtime::OtherUsers && user != 0)
+        QSKIP("only root can give a directory to another user");
+
+    QTemporaryDir base;
+    QVERIFY(base.isValid());
+    const QString named = base.filePath(QStringLiteral("runtime"));
+    QString variable = named;
+    const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    switch (Runtime(runtime)) {
+    case Runtime::Private:
+    case Runtime::Unset:
+        QVERIFY(QDir().mkdir(named));
+        break;
+    case Runtime::GroupWritable:
+        QVERIFY(QDir().mkdir(named));
+        QVERIFY(QFile::setPermissions(named, owner | QFile::WriteGroup | QFile::ExeGroup));
+        break;
+    case Runtime::WorldWritable:
+        QVERIFY(QDir().mkdir(named));
+        QVERIFY(QFile::setPermissions(named, owner | QFile::WriteOther | QFile::ExeOther));
+        break;
+    case Runtime::OtherUsers:
+        QVERIFY(QDir().mkdir(named));
+        QCOMPARE(QProcess::execute(QStringLiteral("chown"), { QStringLiteral("65534"), named }), 0);
+        break;
+    case Runtime::Link:
+        QVERIFY(QFile::link(m_runtime.path(), named));
+        break;
+    case Runtime::Relative:
+        QVERIFY(QDir().mkdir(named));
+        variable = QDir::current().relativeFilePath(named);
+        QVERIFY(QFileInfo(variable).isDir());
+        break;
+    case Runtime::File: {
+        QFile file(named);
+        QVERIFY(file.open(QIODevice::WriteOnly));
+        break;
+    }
+    case Runtime::Missing:
+        break;
+    }
+    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
+    const auto restore = qScopeGuard([&saved] { qputenv("XDG_RUNTIME_DIR", saved); });
+    if (Runtime(runtime) == Runtime::Unset)
+        qunsetenv("XDG_RUNTIME_DIR");
+    else
+        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(variable));
+
+    const QByteArray name = guardName("directory");
+    const QString lockFile = QStringLiteral("/.%1.lock").arg(QString::fromLatin1(name));
+    const QStringList fallbacks = {
+        QStringLiteral("/run/user/%1").arg(user),
+        QStringLiteral("/tmp/kelvra-%1").arg(user),
+        QDir::homePath(),
+    };
+    const bool madeTemporary = !QFileInfo::exists(fallbacks.at(1));
+    quint32 error = 1;
+    OwnedHandle guard(platform::createNamedGuard(name.constData(), &error));
+    QList<QString> found;
+    for (const QString &directory : QStringList { named } + fallbacks) {
+        if (QFileInfo::exists(directory + lockFile))
+            found << directory;
+    }
+    // Only the lock files this case made go, and the fallback directory if it made that too;
+    // what it made under the base directory goes with that.
+    const bool taken = guard != nullptr;
+    guard.reset();
+    for (const QString &directory : found)
+        QFile::remove(directory + lockFile);
+    if (madeTemporary)
+        QDir().rmdir(fallbacks.at(1));
+
+    QVERIFY(taken);
+    QCOMPARE(error, 0u);
+    QCOMPARE(found.size(), 1);
+    if (used)
+        QCOMPARE(found.first(), named);
+    else
+        QVERIFY2(fallbacks.contains(found.first()), qPrintable(found.first()));
 }
 
 QTEST_GUILESS_MAIN(tst_Platform)

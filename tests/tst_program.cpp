@@ -1,21 +1,12 @@
 // The real program, started as a user would: the single-instance guard across processes.
 
+#include "testsupport.h"
+
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
-
-// Starts the program in its own directory on the headless platform.
-void start(QProcess &process, const QString &directory)
-{
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    process.setProcessEnvironment(environment);
-    process.setWorkingDirectory(directory);
-    process.setProgram(QStringLiteral(KELVRA_PROGRAM));
-    process.start();
-}
 
 // Running for a while after start means it got past the guard and into its event loop.
 bool keepsRunning(QProcess &process)
@@ -38,12 +29,13 @@ private slots:
 void tst_Program::secondInstanceEndsAtOnce()
 {
     QTemporaryDir directory;
+    RuntimeDirectory runtime;
     QProcess first;
-    start(first, directory.path());
+    startProgram(first, directory.path(), runtime);
     QVERIFY(keepsRunning(first));
 
     QProcess second;
-    start(second, directory.path());
+    startProgram(second, directory.path(), runtime);
     QVERIFY(second.waitForFinished(5000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
@@ -57,15 +49,16 @@ void tst_Program::secondInstanceEndsAtOnce()
 void tst_Program::startsAgainAfterTheFirstWasKilled()
 {
     QTemporaryDir directory;
+    RuntimeDirectory runtime;
     QProcess first;
-    start(first, directory.path());
+    startProgram(first, directory.path(), runtime);
     QVERIFY(keepsRunning(first));
     first.kill();
     QVERIFY(first.waitForFinished(5000));
     QCOMPARE(first.exitStatus(), QProcess::CrashExit);
 
     QProcess again;
-    start(again, directory.path());
+    startProgram(again, directory.path(), runtime);
     QVERIFY(keepsRunning(again));
     again.terminate();
     QVERIFY(again.waitForFinished(5000));

@@ -290,7 +290,8 @@ void tst_Widgets::nodeRendering()
     QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
 
-// A main window holding six boxes, two rows: every box shows whole.
+// A main window holding six boxes of two lines, two rows: every box is as high as its plate,
+// lines and strip, the window is the grid of boxes with its border, and every box shows whole.
 void tst_Widgets::boxesInMainWindow()
 {
     struct Window : UI_Main
@@ -309,8 +310,12 @@ void tst_Widgets::boxesInMainWindow()
     window.resize(window.minimumSize());
     window.show();
     QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const QSize boxSize(106, 36 + 2 * 34 + 14);
+    const QSize border(2 * 25, 2 * 25);
+    QCOMPARE(window.size(), QSize(4 * boxSize.width() + 3 * 6, 2 * boxSize.height() + 6) + border);
     const QImage shot = window.grab().toImage().convertToFormat(QImage::Format_RGB32);
     for (NodeWidget *box : boxes) {
+        QCOMPARE(box->size(), boxSize);
         QVERIFY(window.rect().contains(QRect(box->mapTo(&window, QPoint()), box->size())));
         const QString diff = compareBox(shot, &window, *box, 2);
         QVERIFY2(diff.isEmpty(),

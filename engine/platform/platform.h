@@ -23,9 +23,16 @@ using Handle = HandleObject *;
 // Processors: processor p is bit p of a 32-bit mask, so at most this many are used.
 constexpr int MaxProcessors = 32;
 
-// The number of configured processors, at most MaxProcessors (a larger machine shows its first
-// 32, since the mask cannot name more).
+// The number of processors: the highest number in the kernel's list of online processors plus
+// one, so that processor p is the kernel's processor p. At most MaxProcessors (a larger machine
+// shows its first 32, since the mask cannot name more). Without a readable list, the C library's
+// count of online processors, at least 1. An offline processor below the highest stays outside
+// the process affinity mask.
 int processorCount();
+
+// The highest number in a kernel processor list such as "0-3,5,7-8\n" (the trailing newline is
+// optional), or -1 when the text is not such a list.
+int highestInProcessorList(const char *text);
 
 // The processors the process may run on. False when the system cannot tell.
 bool processAffinityMask(quint32 *processMask, quint32 *systemMask);
@@ -58,9 +65,12 @@ bool closeHandle(Handle handle);
 constexpr quint32 ErrorAlreadyExists = 183;
 
 // A named single-instance guard, kept per user: no other user can take or block it, and the
-// system drops it when the holding process ends in any way. *lastError is ErrorAlreadyExists
-// when another holder has the name (the result is then null), 0 when the guard was taken, and
-// another non-zero code when it could not be created (null result).
+// system drops it when the holding process ends in any way. It is the file ".<name>.lock" in the
+// user's runtime directory: $XDG_RUNTIME_DIR where that is an absolute path to a directory owned by
+// the user and writable by no one else; otherwise /run/user/<uid>, then /tmp/kelvra-<uid>, then the
+// home directory, the first of them that is private in the same way. *lastError is
+// ErrorAlreadyExists when another holder has the name (the result is then null), 0 when the guard
+// was taken, and another non-zero code when it could not be created (null result).
 Handle createNamedGuard(const char *name, quint32 *lastError);
 
 // Milliseconds from a monotonic clock, wrapping at 2^32.
@@ -102,6 +112,9 @@ struct Sources
     int processorCount = 0;
     // The process affinity mask to report in place of the real one.
     std::optional<quint32> processAffinityMask;
+    // A file read in place of the kernel's list of online processors (processorCount() above
+    // takes precedence).
+    const char *onlineProcessorList = nullptr;
 };
 
 // Installs the fakes; an empty Sources restores the real machine. Call it while no worker runs.

@@ -7,6 +7,8 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <cstdlib>
+#include <cstring>
 #include <mutex>
 #include <new>
 #include <string>
@@ -46,12 +48,61 @@ void release(HandleObject *object)
 
 Sources s_fakes;
 
+int capped(long count)
+{
+    if (count < 1)
+        return 1;
+    return count > MaxProcessors ? MaxProcessors : int(count);
+}
+
+// The kernel's list of online processors. Not the list of possible ones, which the C library's
+// "configured" count reads: on many virtual machines that one names processors that do not exist
+// (0-63 possible, 8 online), and each would show as a box reading 0 MHz.
+constexpr const char *OnlineList = "/sys/devices/system/cpu/online";
+
+int processorsFromList(const char *path)
+{
+    // A list of 32 processors fits many times over; one that fills the buffer is not taken.
+    char text[4096];
+    std::size_t length = 0;
+    bool whole = false;
+    const int descriptor = ::open(path, O_RDONLY | O_CLOEXEC);
+    if (descriptor >= 0) {
+        while (length < sizeof text - 1) {
+            const ssize_t got = ::read(descriptor, text + length, sizeof text - 1 - length);
+            if (got <= 0) {
+                whole = got == 0;
+                break;
+            }
+            length += std::size_t(got);
+        }
+        ::close(descriptor);
+    }
+    text[length] = '\0';
+    // A NUL inside the text ends it early, and what is left is then no list either.
+    const int highest = whole && std::strlen(text) == length ? highestInProcessorList(text) : -1;
+    return capped(highest >= 0 ? long(highest) + 1 : sysconf(_SC_NPROCESSORS_ONLN));
+}
+
 int realProcessorCount()
 {
-    const long configured = sysconf(_SC_NPROCESSORS_CONF);
-    if (configured < 1)
-        return 1;
-    return configured > MaxProcessors ? MaxProcessors : int(configured);
+    return processorsFromList(OnlineList);
+}
+
+// Reads a decimal number at *text and moves past it. False when there is none, or it has more
+// digits than any processor number can.
+bool readNumber(const char *&text, long *number)
+{
+    constexpr int MostDigits = 7;
+    int digits = 0;
+    *number = 0;
+    while (*text >= '0' && *text <= '9') {
+        if (++digits > MostDigits)
+            return false;
+        *number = *number * 10 + (*text - '0');
+        ++text;
+    }
+    return digits > 0;
 }
 
 // The mask of the processors there are; shifting by 32 would be undefined.
@@ -114,6 +165,12 @@ std::string privateDirectory()
         return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == user
             && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
     };
+    // The desktop's own choice comes first, so that a session (or a test) with a runtime
+    // directory of its own has a guard of its own. A relative path would follow the current
+    // directory, which is no place for it.
+    const char *session = getenv("XDG_RUNTIME_DIR");
+    if (session && session[0] == '/' && isPrivate(session))
+        return session;
     const std::string runtime = "/run/user/" + std::to_string(user);
     if (isPrivate(runtime))
         return runtime;
@@ -133,6 +190,31 @@ std::string privateDirectory()
 
 } // namespace
 
+int highestInProcessorList(const char *text)
+{
+    if (!text)
+        return -1;
+    long highest = -1;
+    for (;;) {
+        long first = 0;
+        if (!readNumber(text, &first))
+            return -1;
+        long last = first;
+        if (*text == '-') {
+            ++text;
+            if (!readNumber(text, &last) || last < first)
+                return -1;
+        }
+        highest = last > highest ? last : highest;
+        if (*text != ',')
+            break;
+        ++text;
+    }
+    if (*text == '\n')
+        ++text;
+    return *text == '\0' ? int(highest) : -1;
+}
+
 void setSourcesForTesting(const Sources &fakes)
 {
     s_fakes = fakes;
@@ -142,7 +224,11 @@ void setSourcesForTesting(const Sources &fakes)
 
 int processorCount()
 {
-    return s_fakes.processorCount > 0 ? s_fakes.processorCount : realProcessorCount();
+    if (s_fakes.processorCount > 0)
+        return s_fakes.processorCount;
+    if (s_fakes.onlineProcessorList)
+        return processorsFromList(s_fakes.onlineProcessorList);
+    return realProcessorCount();
 }
 
 bool processAffinityMask(quint32 *processMask, quint32 *systemMask)
@@ -200,7 +286,7 @@ bool resumeThread(Handle handle)
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     if (thread->mask != 0) {
         // A simulated processor p runs on the real processor p modulo the real count.
-        const int real = realProcessorCount();
+        const int real = s_fakes.processorCount > 0 ? realProcessorCount() : MaxProcessors;
         cpu_set_t set;
         CPU_ZERO(&set);
         for (int p = 0; p < MaxProcessors; ++p) {

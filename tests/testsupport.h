@@ -1,0 +1,78 @@
+#ifndef KELVRA_TESTSUPPORT_H
+#define KELVRA_TESTSUPPORT_H
+
+// Helpers that more than one test program needs.
+
+#include <QByteArray>
+#include <QFile>
+#include <QList>
+#include <QProcess>
+#include <QProcessEnvironment>
+#include <QString>
+#include <QStringList>
+#include <QTemporaryDir>
+
+// The fields of a "Name: value ..." line of a status file in /proc (a process's or a thread's);
+// empty when there is no such line.
+inline QList<QByteArray> statusFields(const QString &path, const QByteArray &name)
+{
+    QFile file(path);
+    if (!file.open(QIODevice::ReadOnly))
+        return {};
+    for (const QByteArray &line : file.readAll().split('\n')) {
+        if (line.startsWith(name + ':'))
+            return line.mid(name.size() + 1).simplified().split(' ');
+    }
+    return {};
+}
+
+// The effective user id, from the kernel's own account of this process; -1 when unknown.
+inline int effectiveUser()
+{
+    // "Uid:" is followed by the real, effective, saved and file-system ids.
+    bool ok = false;
+    const int user = statusFields(QStringLiteral("/proc/self/status"), "Uid").value(1).toInt(&ok);
+    return ok ? user : -1;
+}
+
+// Where a real program started by a test keeps its single-instance guard: a runtime directory of
+// its own, removed when this goes. So an instance the user runs never meets the test's, nor the
+// test's the user's.
+class RuntimeDirectory
+{
+public:
+    bool isValid() const { return m_directory.isValid(); }
+    QString path() const { return m_directory.path(); }
+    // Hands the directory to another user: the program only keeps its guard in a directory that
+    // belongs to the user it runs as.
+    bool giveTo(int user) const
+    {
+        return QProcess::execute(QStringLiteral("chown"), { QString::number(user), path() }) == 0;
+    }
+
+private:
+    QTemporaryDir m_directory;
+};
+
+#ifdef KELVRA_PROGRAM
+// Starts the real program headless, in its own working directory and with its own runtime
+// directory, through the launcher command if one is given.
+inline void startProgram(QProcess &process, const QString &directory,
+                         const RuntimeDirectory &runtime, const QStringList &launcher = {})
+{
+    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
+    environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    process.setProcessEnvironment(environment);
+    process.setWorkingDirectory(directory);
+    if (launcher.isEmpty()) {
+        process.setProgram(QStringLiteral(KELVRA_PROGRAM));
+    } else {
+        process.setProgram(launcher.first());
+        process.setArguments(launcher.mid(1) << QStringLiteral(KELVRA_PROGRAM));
+    }
+    process.start();
+}
+#endif
+
+#endif // KELVRA_TESTSUPPORT_H
