@@ -10,7 +10,8 @@ QStringList ConfigFile::readWords(QIODevice &file)
 {
     QTextStream stream(&file);
     QStringList words;
-    // Only the first three words count: a huge file need not be read to its end.
+    // Only the first three words count: reading stops after the line that completes them, so the
+    // lines after it are never read (that line itself is read whole, however long).
     while (!stream.atEnd() && words.size() < 3)
         words += stream.readLine().simplified().split(QLatin1Char(' '), Qt::SkipEmptyParts);
     return words;

@@ -1,5 +1,6 @@
 #include "optionsengine.h"
 
+#include "configfile.h"
 #include "constants.h"
 #include "optionsrecord.h"
 
@@ -14,15 +15,18 @@ OptionsEngine::~OptionsEngine() = default;
 
 namespace {
 
-// The button checked for a value, or the fallback when no button stands for it.
-template<typename Choices>
-QRadioButton *buttonFor(const Choices &choices, int value, QRadioButton *fallback)
+// Checks the button that stands for the value; a value without one shows as the fallback's
+// button, as the settings file would read it.
+template<typename Choices> void check(const Choices &choices, int value, int fallback)
 {
-    for (const auto &choice : choices) {
-        if (choice.value == value)
-            return choice.button;
+    for (int wanted : { value, fallback }) {
+        for (const auto &choice : choices) {
+            if (choice.value == wanted) {
+                choice.button->setChecked(true);
+                return;
+            }
+        }
     }
-    return fallback;
 }
 
 // The value of the first checked button, or the fallback when none of them is checked.
@@ -37,14 +41,25 @@ template<typename Choices> int valueOf(const Choices &choices, int fallback)
 
 } // namespace
 
+template<std::size_t N>
+QList<OptionsEngine::Choice> OptionsEngine::choices(const int (&values)[N],
+                                                    QRadioButton *const (&buttons)[N])
+{
+    QList<Choice> list;
+    for (std::size_t i = 0; i < N; ++i)
+        list.append({ values[i], buttons[i] });
+    return list;
+}
+
+// One button for each value the settings file allows, in its order.
 QList<OptionsEngine::Choice> OptionsEngine::periodChoices() const
 {
-    return { { 100, sp_100 }, { 200, sp_200 }, { 500, sp_500 }, { 1000, sp_1000 } };
+    return choices(ConfigFile::SamplePeriods, { sp_100, sp_200, sp_500, sp_1000 });
 }
 
 QList<OptionsEngine::Choice> OptionsEngine::busChoices() const
 {
-    return { { 100, fsb_100 }, { 133, fsb_133 }, { 166, fsb_166 }, { 200, fsb_200 } };
+    return choices(ConfigFile::BusSpeeds, { fsb_unknown, fsb_100, fsb_133, fsb_166, fsb_200 });
 }
 
 bool OptionsEngine::setOptions(OptionsRecord *options)
@@ -56,11 +71,11 @@ bool OptionsEngine::setOptions(OptionsRecord *options)
     m_always_on_top_checkbox->setChecked(m_options->alwaysOnTop);
 
     if (m_options->fsbEnabled)
-        buttonFor(busChoices(), m_options->fsbSpeed, fsb_unknown)->setChecked(true);
+        check(busChoices(), m_options->fsbSpeed, ConfigFile::DefaultBusSpeed);
     else
         m_fsb_group->hide();
 
-    buttonFor(periodChoices(), m_options->samplePeriod, sp_500)->setChecked(true);
+    check(periodChoices(), m_options->samplePeriod, ConfigFile::DefaultSamplePeriod);
     return true;
 }
 
@@ -73,8 +88,8 @@ void OptionsEngine::onOK()
     m_options->accepted = true;
     m_options->alwaysOnTop = m_always_on_top_checkbox->isChecked();
     if (m_options->fsbEnabled)
-        m_options->fsbSpeed = valueOf(busChoices(), 0);
-    m_options->samplePeriod = valueOf(periodChoices(), 500);
+        m_options->fsbSpeed = valueOf(busChoices(), ConfigFile::DefaultBusSpeed);
+    m_options->samplePeriod = valueOf(periodChoices(), ConfigFile::DefaultSamplePeriod);
     close();
 }
 

@@ -5,6 +5,8 @@
 
 #include <QList>
 
+#include <cstddef>
+
 struct OptionsRecord;
 
 // The options dialog: shows an OptionsRecord in the form's buttons and, on OK, reads them back
@@ -32,7 +34,10 @@ private:
         QRadioButton *button;
     };
 
-    // The radio buttons with the values they stand for, in the order OK tests them.
+    template<std::size_t N>
+    static QList<Choice> choices(const int (&values)[N], QRadioButton *const (&buttons)[N]);
+    // The radio buttons with the values they stand for, in the settings file's order, which is
+    // the order OK tests them in.
     QList<Choice> periodChoices() const;
     QList<Choice> busChoices() const;
 

@@ -3,7 +3,8 @@
 
 #include "platform/platform.h"
 
-// Holds the system-wide name that tells whether an instance runs, from start-up to clean-up.
+// Holds the user's name that tells whether an instance of the program runs for that user, from
+// start-up to clean-up.
 class SingleInstanceGuard
 {
 public:

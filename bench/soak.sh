@@ -5,8 +5,8 @@
 # bench/xsession.sh). The program prints nothing, so the refreshes are counted by time:
 # period x count. Exits non-zero when memory grew by 1 MB or more, or the threads or descriptors
 # did not come back to their start values.
-# Usage: bench/soak.sh [refreshes]   (the program: ${KELVRA_BUILD_DIR:-build}/app/kelvra)
-# Needs Xvfb and xwininfo (packages xvfb, x11-utils); scripts/soak.sh installs and builds first.
+# Run it through scripts/soak.sh, which installs Xvfb and xwininfo and builds the program first
+# (${KELVRA_BUILD_DIR:-build}/app/kelvra).
 set -euo pipefail
 cd "$(dirname "$0")/.."
 

@@ -79,6 +79,8 @@ xs_wait_viewable() {
       echo "no window \"$name\" after 20 s" >&2
       return 1
     fi
+    # A pause between looks, so that the looking takes little from what the figures time.
+    sleep 0.02
   done
 }
 

@@ -7,6 +7,7 @@
 #include <QMessageBox>
 
 #include <iterator>
+#include <limits>
 #include <new>
 
 namespace {
@@ -66,7 +67,7 @@ void ClockEngine::setBusSpeed(int mhz)
 void ClockEngine::fillBusMultiples()
 {
     for (int i = 0; i < BusMultiples; ++i)
-        m_busMultiples[i] = i * m_busMhz;
+        m_busMultiples[i] = qint64(i) * m_busMhz;
 }
 
 int ClockEngine::nodeOfProcessor(int processor) const
@@ -119,10 +120,12 @@ int ClockEngine::roundToBusMultiple(int mhz) const
     const qint64 doubled = 2 * qint64(mhz);
     for (int i = 0; i < BusMultiples; ++i) {
         if (m_busMultiples[i] > doubled) {
-            const int upper = m_busMultiples[i];
-            const int lower = m_busMultiples[i - 1];
-            const int taken = upper - doubled > doubled - lower ? lower : upper;
-            return taken / 2;
+            const qint64 upper = m_busMultiples[i];
+            const qint64 lower = m_busMultiples[i - 1];
+            const qint64 taken = upper - doubled > doubled - lower ? lower : upper;
+            // Only a value near the top of the int range with a huge bus clock could round
+            // beyond it; such a value stays as it is, like one beyond the table.
+            return taken / 2 <= std::numeric_limits<int>::max() ? int(taken / 2) : mhz;
         }
     }
     return mhz;

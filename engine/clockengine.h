@@ -43,7 +43,8 @@ private:
 
     void fillBusMultiples();
 
-    int m_busMultiples[BusMultiples];
+    // In 64 bits: 79 times a large bus clock does not fit an int.
+    qint64 m_busMultiples[BusMultiples];
     int m_busMhz;
     QList<TscSampler *> m_samplers;
 };

@@ -85,6 +85,7 @@ int CpuTopology::runOnProcessor(platform::ThreadRoutine routine, void *data, int
     m_thread = platform::createSuspendedThread(routine, m_param);
     if (!m_thread) {
         platform::closeHandle(m_event);
+        m_event = nullptr;
         return RunNoResources;
     }
 
@@ -98,11 +99,13 @@ int CpuTopology::runOnProcessor(platform::ThreadRoutine routine, void *data, int
         platform::closeHandle(m_thread);
         m_thread = nullptr;
         platform::closeHandle(m_event);
+        m_event = nullptr;
         return failure;
     }
 
     platform::waitForEvent(m_event);
     platform::closeHandle(m_event);
+    m_event = nullptr;
     return RunDone;
 }
 

@@ -9,7 +9,8 @@ UI_Core::UI_Core(QWidget *parent, const char *name, Qt::WindowFlags fl)
         setObjectName(QString::fromLatin1(name));
     setupUi(this);
     resize(QSize(108, 36).expandedTo(minimumSizeHint()));
-    // Polish again when first shown, once the subclass has added what it adds.
+    // Not polished yet: the style polishes the form when it is first shown, with whatever its
+    // subclass has added by then.
     setAttribute(Qt::WA_WState_Polished, false);
 }
 

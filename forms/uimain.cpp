@@ -9,7 +9,8 @@ UI_Main::UI_Main(QWidget *parent, const char *name, Qt::WindowFlags fl)
         setObjectName(QString::fromLatin1(name));
     setupUi(this);
     resize(QSize(122, 78).expandedTo(minimumSizeHint()));
-    // The style polishes the form when it is first shown.
+    // Not polished yet: the style polishes the form when it is first shown, with whatever its
+    // subclass has added by then.
     setAttribute(Qt::WA_WState_Polished, false);
 }
 

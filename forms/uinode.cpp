@@ -12,7 +12,8 @@ UI_Node::UI_Node(QWidget *parent, const char *name, Qt::WindowFlags fl)
     // tall. It may shrink to what its layout needs, and the spacer takes only height to spare.
     setupUi(this);
     resize(QSize(122, 60).expandedTo(minimumSizeHint()));
-    // The style polishes the form when it is first shown.
+    // Not polished yet: the style polishes the form when it is first shown, with whatever its
+    // subclass has added by then.
     setAttribute(Qt::WA_WState_Polished, false);
 }
 

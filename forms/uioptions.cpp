@@ -9,14 +9,15 @@ UI_Options::UI_Options(QWidget *parent, const char *name, bool modal, Qt::Window
         setObjectName(QString::fromLatin1(name));
     setModal(modal);
     setupUi(this);
-    // What uic cannot say: the grid inside each group keeps its buttons at the top, and, like
-    // the layout a group box makes for itself, it has no name.
+    // What uic cannot say: the grid inside each group keeps its buttons at the top and has no
+    // object name (uic names every layout it makes; the groups' own box layouts keep theirs).
     for (QGridLayout *grid : { buttonGroup1Layout, m_fsb_groupLayout }) {
         grid->setAlignment(Qt::AlignTop);
         grid->setObjectName(QString());
     }
     resize(QSize(296, 200).expandedTo(minimumSizeHint()));
-    // The style polishes the dialog when it is first shown.
+    // Not polished yet: the style polishes the form when it is first shown, with whatever its
+    // subclass has added by then.
     setAttribute(Qt::WA_WState_Polished, false);
 
     // Closing the dialog is left to the slots, so no button is tied to accept() or reject().

@@ -3,7 +3,8 @@
 # Usage: scripts/deps.sh [package...]   (extra packages are installed as well)
 set -euo pipefail
 
-packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools xvfb xauth "$@")
+packages=(cmake ninja-build g++ qt6-base-dev qt6-base-dev-tools libx11-dev xvfb xauth
+  fonts-dejavu-core "$@")
 missing=()
 for package in "${packages[@]}"; do
   dpkg-query -W -f='${Status}' "$package" 2>/dev/null | grep -q "install ok installed" ||

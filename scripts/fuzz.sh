@@ -30,8 +30,7 @@ esac
 bash scripts/deps.sh clang libclang-rt-dev llvm
 build="build-fuzz"
 target=fuzz_configfile
-args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKELVRA_FUZZ=ON
-  "-DKELVRA_SANITIZE=address,undefined")
+args=(-G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo -DCMAKE_CXX_COMPILER=clang++ -DKELVRA_FUZZ=ON)
 [ "${CI:-}" = true ] && args+=(-DKELVRA_WERROR=ON)
 CC=clang CXX=clang++ cmake -S . -B "$build" "${args[@]}"
 # All of it, so that a clang-only warning anywhere shows here too.

@@ -1,7 +1,8 @@
 #include "fakemachine.h"
 
+#include "testsupport.h"
+
 #include <atomic>
-#include <cstring>
 #include <new>
 
 namespace {
@@ -9,7 +10,7 @@ namespace {
 struct State
 {
     QList<FakeProcessor> processors;
-    char vendor[12] = {};
+    QByteArray vendor;
     quint32 probeSignature = 0;
     std::atomic<quint64> counterMhz { 1000 };
     std::atomic<quint32> clock { 1 };
@@ -25,9 +26,7 @@ platform::CpuidRegisters fakeCpuid(int processor, quint32 leaf)
     platform::CpuidRegisters r;
     if (processor < 0) {
         if (leaf == 0) {
-            std::memcpy(&r.ebx, s_state->vendor, 4);
-            std::memcpy(&r.edx, s_state->vendor + 4, 4);
-            std::memcpy(&r.ecx, s_state->vendor + 8, 4);
+            setVendor(r, s_state->vendor);
         } else if (leaf == 0x80000001u) {
             r.eax = s_state->probeSignature;
         }
@@ -60,6 +59,15 @@ quint64 fakeCounter()
 }
 
 } // namespace
+
+QList<FakeProcessor> fakeProcessors(int count, quint32 signature, quint32 coreInfo,
+                                    quint32 firstApic, quint32 apicStep)
+{
+    QList<FakeProcessor> list;
+    for (int p = 0; p < count; ++p)
+        list << FakeProcessor { signature, coreInfo, firstApic + quint32(p) * apicStep };
+    return list;
+}
 
 // Replaces the library's nothrow array allocation for the whole test program; the ordinary
 // delete[] still frees what it returns.
@@ -98,13 +106,16 @@ FakeMachine::~FakeMachine()
 
 void FakeMachine::setProbeAnswer(const QByteArray &vendor, quint32 signature)
 {
-    std::memcpy(s_state->vendor, vendor.leftJustified(12, '\0').constData(), 12);
+    s_state->vendor = vendor;
     s_state->probeSignature = signature;
 }
 
-void FakeMachine::setArrayAllocationsFail(bool fail)
+bool FakeMachine::setArrayAllocationsFail(bool fail)
 {
     s_arrayAllocationsFail = fail;
+    char *probe = new (std::nothrow) char[1];
+    delete[] probe;
+    return (probe == nullptr) == fail;
 }
 
 void FakeMachine::setCounterMhz(quint64 mhz)

@@ -20,6 +20,10 @@ struct FakeProcessor
     quint32 apicId = 0; // leaf 1 EBX bits 24 to 31
 };
 
+// Processors of one kind, with APIC identifiers from firstApic on, apicStep apart.
+QList<FakeProcessor> fakeProcessors(int count, quint32 signature = 0, quint32 coreInfo = 0,
+                                    quint32 firstApic = 0, quint32 apicStep = 1);
+
 // Points the platform layer at a simulated machine: its processors' CPUID answers, a vendor and
 // extended signature for unpinned threads (where the probe runs), and a millisecond clock that
 // advances one millisecond per reading with a counter that runs at exactly counterMhz.
@@ -35,8 +39,9 @@ public:
     void setCounterMhz(quint64 mhz);
 
     // While set, every array allocated with new (std::nothrow) comes back null, as when memory
-    // is exhausted: the engine allocates its processor table so.
-    void setArrayAllocationsFail(bool fail);
+    // is exhausted: the engine allocates its processor table so. False when that cannot be had
+    // here: under valgrind, whose allocator stands in for this program's.
+    bool setArrayAllocationsFail(bool fail);
 
     // CPUID calls and counter readings made on a thread pinned to the processor.
     int cpuidCalls(int processor) const;

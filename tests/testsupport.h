@@ -3,6 +3,8 @@
 
 // Helpers that more than one test program needs.
 
+#include "platform/platform.h"
+
 #include <QByteArray>
 #include <QFile>
 #include <QList>
@@ -11,6 +13,29 @@
 #include <QString>
 #include <QStringList>
 #include <QTemporaryDir>
+
+// The vendor text as CPUID leaf 0 gives it, in EBX, EDX and ECX, first character in the low byte.
+inline QByteArray vendorOf(const platform::CpuidRegisters &r)
+{
+    QByteArray vendor;
+    for (quint32 word : { r.ebx, r.edx, r.ecx }) {
+        for (int shift = 0; shift < 32; shift += 8)
+            vendor.append(char((word >> shift) & 0xFF));
+    }
+    return vendor;
+}
+
+// Leaf 0's registers for a vendor text (at most 12 characters, the rest zero); EAX is left alone.
+inline void setVendor(platform::CpuidRegisters &r, const QByteArray &vendor)
+{
+    const QByteArray text = vendor.leftJustified(12, '\0', true);
+    quint32 *words[] = { &r.ebx, &r.edx, &r.ecx };
+    for (int i = 0; i < 12; ++i) {
+        quint32 &word = *words[i / 4];
+        const int shift = i % 4 * 8;
+        word = (word & ~(0xFFu << shift)) | quint32(quint8(text.at(i))) << shift;
+    }
+}
 
 // The fields of a "Name: value ..." line of a status file in /proc (a process's or a thread's);
 // empty when there is no such line.
@@ -54,15 +79,22 @@ private:
     QTemporaryDir m_directory;
 };
 
-#ifdef KELVRA_PROGRAM
-// Starts the real program headless, in its own working directory and with its own runtime
-// directory, through the launcher command if one is given.
-inline void startProgram(QProcess &process, const QString &directory,
-                         const RuntimeDirectory &runtime, const QStringList &launcher = {})
+// The environment the real program runs in under a test: headless, with its own runtime
+// directory.
+inline QProcessEnvironment programEnvironment(const RuntimeDirectory &runtime)
 {
     QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
     environment.insert(QStringLiteral("XDG_RUNTIME_DIR"), runtime.path());
+    return environment;
+}
+
+#ifdef KELVRA_PROGRAM
+// Starts the real program in its own working directory, through the launcher command if one is
+// given.
+inline void startProgram(QProcess &process, const QString &directory,
+                         const QProcessEnvironment &environment, const QStringList &launcher = {})
+{
     process.setProcessEnvironment(environment);
     process.setWorkingDirectory(directory);
     if (launcher.isEmpty()) {

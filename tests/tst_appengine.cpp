@@ -19,19 +19,16 @@
 #include <functional>
 #include <optional>
 
+Q_DECLARE_METATYPE(QList<FakeProcessor>)
+
 namespace {
 
 const QByteArray AcceptedVendor = "AuthenticZEL";
 
-QList<FakeProcessor> processors(int count)
-{
-    return QList<FakeProcessor>(count, FakeProcessor {});
-}
-
 // A simulated machine whose processor is (or is not) offered bus rounding.
 std::unique_ptr<FakeMachine> fakeMachine(bool busRounding, int count = 2)
 {
-    auto fake = std::make_unique<FakeMachine>(processors(count));
+    auto fake = std::make_unique<FakeMachine>(fakeProcessors(count));
     fake->setProbeAnswer(busRounding ? AcceptedVendor : QByteArray("GenuineIntel"), 0x700u);
     fake->setCounterMhz(2000);
     return fake;
@@ -71,6 +68,8 @@ private slots:
     void cleanup();
 
     void realMachineEndToEnd();
+    void refreshPlacesEveryProcessor_data();
+    void refreshPlacesEveryProcessor();
     void startsWithoutProcessorTable();
     void loadConfig_data();
     void loadConfig();
@@ -137,11 +136,54 @@ void tst_AppEngine::realMachineEndToEnd()
     QVERIFY(!window.isVisible());
 }
 
+void tst_AppEngine::refreshPlacesEveryProcessor_data()
+{
+    QTest::addColumn<QList<FakeProcessor>>("machine");
+    QTest::addColumn<QStringList>("texts"); // every line after the first refresh, box after box
+
+    // Packages of family 15 whose node number is the APIC identifier shifted past the core bits.
+    auto packages = [](quint32 coreInfo, const QList<quint32> &apicIds) {
+        QList<FakeProcessor> machine;
+        for (quint32 apic : apicIds)
+            machine << FakeProcessor { 0xF00u, coreInfo, apic };
+        return machine;
+    };
+    const QString shown = QStringLiteral("%1: 2000 MHz");
+    const QString placeholder = QStringLiteral("2200 MHz");
+
+    // Nodes 0, 4 and 1 make three boxes, 0 to 2: node 4 has none, box 2 gets no processor.
+    QTest::newRow("node without a box before others")
+        << packages(1, { 0, 1, 8, 9, 2, 3 })
+        << QStringList { shown.arg(0), shown.arg(1), shown.arg(0),
+                         shown.arg(1), placeholder,  placeholder };
+    // Five processors on two nodes: two lines a box, and core 2 of node 0 has no line.
+    QTest::newRow("core without a line before others")
+        << packages(3, { 0, 1, 2, 4, 5 })
+        << QStringList { shown.arg(0), shown.arg(1), shown.arg(0), shown.arg(1) };
+    QTest::newRow("single-core flag: a box per processor")
+        << fakeProcessors(4) << QStringList(4, QStringLiteral("2000 MHz"));
+}
+
+// Every processor is measured on every refresh; one that has no box or line is not shown, and
+// the processors after it still are.
+void tst_AppEngine::refreshPlacesEveryProcessor()
+{
+    QFETCH(QList<FakeProcessor>, machine);
+    FakeMachine fake(machine);
+    fake.setCounterMhz(2000);
+    AppEngine window;
+    QVERIFY(window.init());
+    QTEST(lineTexts(window), "texts");
+    for (int p = 0; p < machine.size(); ++p)
+        QVERIFY2(fake.counterReadings(p) > 0, qPrintable(QString::number(p)));
+}
+
 // Without memory for the engine's processor table the window still starts, with one empty box.
 void tst_AppEngine::startsWithoutProcessorTable()
 {
     auto fake = fakeMachine(false, 4);
-    fake->setArrayAllocationsFail(true);
+    if (!fake->setArrayAllocationsFail(true))
+        QSKIP("allocations cannot be made to fail under this allocator");
     AppEngine window;
     const bool started = window.init();
     fake->setArrayAllocationsFail(false);

@@ -13,14 +13,6 @@ namespace {
 constexpr quint32 Family15 = 0x00000F00u;
 const QByteArray AcceptedVendor = "AuthenticZEL";
 
-QList<FakeProcessor> processors(int count, quint32 signature = 0, quint32 coreInfo = 0)
-{
-    QList<FakeProcessor> list;
-    for (int p = 0; p < count; ++p)
-        list << FakeProcessor { signature, coreInfo, quint32(p) };
-    return list;
-}
-
 } // namespace
 
 class tst_ClockEngine : public QObject
@@ -98,6 +90,8 @@ void tst_ClockEngine::roundToBusMultiple_data()
         { 200, 7899, 7900 },
         { 0, 1837, 1837 },
         { 200, 2147483647, 2147483647 },
+        // 72 bus clocks of 30,000,000 MHz lie beyond the int range, yet they are the next entry.
+        { 30000000, 1070000000, 1065000000 },
     };
     for (const auto &row : rows)
         QTest::addRow("bus %d, %d MHz", row.bus, row.mhz) << row.bus << row.mhz << row.rounded;
@@ -108,7 +102,7 @@ void tst_ClockEngine::roundToBusMultiple()
     QFETCH(int, bus);
     QFETCH(int, mhz);
 
-    FakeMachine fake(processors(1));
+    FakeMachine fake(fakeProcessors(1));
     ClockEngine engine;
     engine.setBusSpeed(bus);
     QTEST(engine.roundToBusMultiple(mhz), "rounded");
@@ -116,7 +110,7 @@ void tst_ClockEngine::roundToBusMultiple()
 
 void tst_ClockEngine::busTableFollowsTheBusSpeed()
 {
-    FakeMachine fake(processors(1));
+    FakeMachine fake(fakeProcessors(1));
     // 1650 is a multiple of 50 but an odd multiple of 100: it stays with bus clock 100 and goes
     // up to 1700 with the starting bus clock of 200.
     ClockEngine fromStart;
@@ -173,7 +167,7 @@ void tst_ClockEngine::measurement()
     QFETCH(int, bus);
     QFETCH(quint32, measured);
 
-    FakeMachine fake(processors(2));
+    FakeMachine fake(fakeProcessors(2));
     fake.setProbeAnswer(vendor, signature);
     fake.setCounterMhz(measured);
     ClockEngine engine;
@@ -194,13 +188,14 @@ void tst_ClockEngine::lookups_data()
 
     // All processors that are not family 15 report node 0; each still gets a box of its own.
     QTest::newRow("eight processors, all node 0")
-        << processors(8) << 8 << false << QList<int> { 0, 1, 2, 3, 4, 5, 6, 7 } << QList<int>(8, 0);
-    QTest::newRow("two single-core packages")
-        << processors(2, Family15, 0) << 2 << false << QList<int> { 0, 1 } << QList<int> { 0, 0 };
-    QTest::newRow("one dual-core package")
-        << processors(2, Family15, 1) << 1 << true << QList<int> { 0, 0 } << QList<int> { 0, 1 };
+        << fakeProcessors(8) << 8 << false << QList<int> { 0, 1, 2, 3, 4, 5, 6, 7 }
+        << QList<int>(8, 0);
+    QTest::newRow("two single-core packages") << fakeProcessors(2, Family15, 0) << 2 << false
+                                              << QList<int> { 0, 1 } << QList<int> { 0, 0 };
+    QTest::newRow("one dual-core package") << fakeProcessors(2, Family15, 1) << 1 << true
+                                           << QList<int> { 0, 0 } << QList<int> { 0, 1 };
     QTest::newRow("two dual-core packages")
-        << processors(4, Family15, 1) << 2 << true << QList<int> { 0, 0, 1, 1 }
+        << fakeProcessors(4, Family15, 1) << 2 << true << QList<int> { 0, 0, 1, 1 }
         << QList<int> { 0, 1, 0, 1 };
 }
 
@@ -231,7 +226,7 @@ void tst_ClockEngine::lookups()
 
 void tst_ClockEngine::unmeasurableProcessors()
 {
-    FakeMachine fake(processors(3), 0x5u);
+    FakeMachine fake(fakeProcessors(3), 0x5u);
     fake.setCounterMhz(2100);
     ClockEngine engine;
     QCOMPARE(engine.measureProcessor(0), 0u); // before init: no sampler yet
@@ -249,8 +244,9 @@ void tst_ClockEngine::unmeasurableProcessors()
 // Without memory for the processor table the engine has no processors, yet still one node.
 void tst_ClockEngine::noProcessorTable()
 {
-    FakeMachine fake(processors(4));
-    fake.setArrayAllocationsFail(true);
+    FakeMachine fake(fakeProcessors(4));
+    if (!fake.setArrayAllocationsFail(true))
+        QSKIP("allocations cannot be made to fail under this allocator");
     ClockEngine engine;
     fake.setArrayAllocationsFail(false);
     QCOMPARE(engine.processorCount(), 0);

@@ -12,16 +12,6 @@ namespace {
 
 constexpr quint32 Family15 = 0x00000F00u;
 
-// Processors of one kind with consecutive APIC identifiers from firstApic.
-QList<FakeProcessor> processors(int count, quint32 signature, quint32 coreInfo,
-                                quint32 firstApic = 0, quint32 apicStep = 1)
-{
-    QList<FakeProcessor> list;
-    for (int p = 0; p < count; ++p)
-        list << FakeProcessor { signature, coreInfo, firstApic + quint32(p) * apicStep };
-    return list;
-}
-
 struct Routine
 {
     int calls = 0;
@@ -69,33 +59,35 @@ void tst_CpuTopology::discovery_data()
 
     const std::optional<quint32> all;
     QTest::newRow("one processor, family 15")
-        << processors(1, Family15, 0, 5) << all << QList<quint32> { 5 } << 1 << false;
+        << fakeProcessors(1, Family15, 0, 5) << all << QList<quint32> { 5 } << 1 << false;
     QTest::newRow("one processor, other family")
-        << processors(1, 0x600, 0, 5) << all << QList<quint32> { 0 } << 1 << false;
+        << fakeProcessors(1, 0x600, 0, 5) << all << QList<quint32> { 0 } << 1 << false;
     QTest::newRow("family not 15: all node 0, core info ignored")
-        << processors(4, 0, 1, 0) << all << QList<quint32> { 0, 0, 0, 0 } << 1 << false;
+        << fakeProcessors(4, 0, 1, 0) << all << QList<quint32> { 0, 0, 0, 0 } << 1 << false;
     QTest::newRow("two single-core packages")
-        << processors(2, Family15, 0) << all << QList<quint32> { 0, 1 } << 2 << false;
+        << fakeProcessors(2, Family15, 0) << all << QList<quint32> { 0, 1 } << 2 << false;
     QTest::newRow("one dual-core package")
-        << processors(2, Family15, 1) << all << QList<quint32> { 0, 0 } << 1 << true;
+        << fakeProcessors(2, Family15, 1) << all << QList<quint32> { 0, 0 } << 1 << true;
     QTest::newRow("two dual-core packages")
-        << processors(4, Family15, 1) << all << QList<quint32> { 0, 0, 1, 1 } << 2 << true;
+        << fakeProcessors(4, Family15, 1) << all << QList<quint32> { 0, 0, 1, 1 } << 2 << true;
     QTest::newRow("four cores a package: shift by 2")
-        << processors(8, Family15, 3) << all << QList<quint32> { 0, 0, 0, 0, 1, 1, 1, 1 } << 2
+        << fakeProcessors(8, Family15, 3) << all << QList<quint32> { 0, 0, 0, 0, 1, 1, 1, 1 } << 2
         << true;
     QTest::newRow("node numbers with a gap")
-        << processors(2, Family15, 0, 0, 4) << all << QList<quint32> { 0, 4 } << 2 << false;
+        << fakeProcessors(2, Family15, 0, 0, 4) << all << QList<quint32> { 0, 4 } << 2 << false;
     QTest::newRow("node numbers have three bits")
-        << processors(2, Family15, 0, 3, 8) << all << QList<quint32> { 3, 3 } << 1 << false;
+        << fakeProcessors(2, Family15, 0, 3, 8) << all << QList<quint32> { 3, 3 } << 1 << false;
     // Eight significant bits make the shift 24 + 8 = 32, which wraps to 0: EBX's own low bits.
     QTest::newRow("eight significant bits wrap the shift to 0")
-        << processors(1, Family15, 0x80, 5) << all << QList<quint32> { LowBitsOfLeaf1Ebx & 7 } << 1
-        << true;
+        << fakeProcessors(1, Family15, 0x80, 5) << all << QList<quint32> { LowBitsOfLeaf1Ebx & 7 }
+        << 1 << true;
+    // The whole word counts: its low byte alone (4 bits) would shift by 28 and give node 0.
     QTest::newRow("bit 31 of the core information: shift 24")
-        << processors(1, Family15, 0x80000000u, 0x0A) << all << QList<quint32> { 2 } << 1 << true;
+        << fakeProcessors(1, Family15, 0x8000000Fu, 0x0A) << all << QList<quint32> { 2 } << 1
+        << true;
     QTest::newRow("processor outside the affinity mask keeps node 0")
-        << processors(2, Family15, 0, 6) << std::optional<quint32>(0x1) << QList<quint32> { 6, 0 }
-        << 2 << false;
+        << fakeProcessors(2, Family15, 0, 6) << std::optional<quint32>(0x1)
+        << QList<quint32> { 6, 0 } << 2 << false;
 }
 
 void tst_CpuTopology::discovery()
@@ -141,7 +133,7 @@ void tst_CpuTopology::runnerStatus()
     QFETCH(int, status);
     QFETCH(int, ranOn);
 
-    FakeMachine fake(processors(4, 0, 0), 0xBu);
+    FakeMachine fake(fakeProcessors(4, 0, 0), 0xBu);
     CpuTopology topology;
     Routine routine;
     QCOMPARE(topology.runOnProcessor(recordingRoutine, &routine, processor), status);

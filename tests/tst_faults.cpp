@@ -403,7 +403,7 @@ void tst_Faults::limitedAffinityProgramKeepsRunning()
 
     RuntimeDirectory runtime;
     QProcess program;
-    startProgram(program, m_dir->path(), runtime,
+    startProgram(program, m_dir->path(), programEnvironment(runtime),
                  { QStringLiteral("taskset"), QStringLiteral("-c"), processorList(mask) });
     const QString problem = notTurning(program);
     stop(program);
@@ -426,7 +426,7 @@ void tst_Faults::simultaneousStartsLeaveOne()
         QProcess *instance = instances.back().get();
         connect(instance, &QProcess::finished, instance,
                 [&endedAt, &clock, i] { endedAt[i] = clock.elapsed(); });
-        startProgram(*instance, m_dir->path(), runtime);
+        startProgram(*instance, m_dir->path(), programEnvironment(runtime));
     }
     const qint64 allStarted = clock.elapsed();
     const auto stopAll = qScopeGuard([&instances] {
@@ -559,7 +559,7 @@ void tst_Faults::programRunsWithUnusableSettings()
     if (!launcher.isEmpty())
         QVERIFY(runtime.giveTo(Nobody));
     QProcess program;
-    startProgram(program, m_dir->path(), runtime, launcher);
+    startProgram(program, m_dir->path(), programEnvironment(runtime), launcher);
     const QString problem = notTurning(program);
     // The fault is real only for a user that permission bits bind.
     const qint64 user

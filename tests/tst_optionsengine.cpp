@@ -114,10 +114,11 @@ void tst_OptionsEngine::aboutBox()
     QVERIFY(dialog.setOptions(&record));
     const auto [caption, text] = messageBox([&dialog] { dialog.onAbout(); });
     QCOMPARE(caption, QStringLiteral("About Kelvra"));
-    QVERIFY2(text.startsWith(QStringLiteral("<p align=\"center\">Kelvra v.2.0.1</p>")),
-             qPrintable(text));
-    QCOMPARE(text.count(QStringLiteral("<p align=\"center\">")), 3);
-    QVERIFY(text.contains(QStringLiteral("The Kelvra developers")));
+    QCOMPARE(text,
+             QStringLiteral("<p align=\"center\">Kelvra v.2.0.1</p>"
+                            "<p align=\"center\">Copyright &copy; 2026 The Kelvra developers. "
+                            "All rights reserved.</p>"
+                            "<p align=\"center\">The Kelvra developers</p>"));
 }
 
 void tst_OptionsEngine::helpBox_data()

@@ -206,16 +206,6 @@ platform::CpuidRegisters fakeCpuid(int processor, quint32 leaf)
     return r;
 }
 
-QByteArray vendorOf(const platform::CpuidRegisters &r)
-{
-    QByteArray vendor;
-    for (quint32 word : { r.ebx, r.edx, r.ecx }) {
-        for (int shift = 0; shift < 32; shift += 8)
-            vendor.append(char((word >> shift) & 0xFF));
-    }
-    return vendor;
-}
-
 // Unique to this run, so the tests never meet the program's own guard or another run's.
 QByteArray guardName(const char *tag)
 {

@@ -1,12 +1,46 @@
-// The real program, started as a user would: the single-instance guard across processes.
+// The real program, started as a user would: the single-instance guard across processes, and
+// the end the user gives it by closing its window.
 
 #include "testsupport.h"
+#include "windowcloser.h"
 
 #include <QProcess>
 #include <QTemporaryDir>
 #include <QTest>
 
 namespace {
+
+// A private X server (Xvfb) on a display number it picks itself, stopped when this goes.
+class XServer
+{
+public:
+    XServer()
+    {
+        // The server writes its display number to the descriptor given, here its standard output.
+        m_process.start(QStringLiteral("Xvfb"),
+                        { QStringLiteral("-displayfd"), QStringLiteral("1"),
+                          QStringLiteral("-screen"), QStringLiteral("0"),
+                          QStringLiteral("1024x768x24"), QStringLiteral("-nolisten"),
+                          QStringLiteral("tcp") });
+        if (m_process.waitForStarted(5000) && m_process.waitForReadyRead(10000)) {
+            const QByteArray number = m_process.readLine().trimmed();
+            if (!number.isEmpty())
+                m_display = ':' + number;
+        }
+    }
+    ~XServer()
+    {
+        m_process.terminate();
+        if (!m_process.waitForFinished(5000))
+            m_process.kill();
+    }
+    // Empty when the server did not start.
+    QByteArray display() const { return m_display; }
+
+private:
+    QProcess m_process;
+    QByteArray m_display;
+};
 
 // Running for a while after start means it got past the guard and into its event loop.
 bool keepsRunning(QProcess &process)
@@ -24,6 +58,7 @@ class tst_Program : public QObject
 private slots:
     void secondInstanceEndsAtOnce();
     void startsAgainAfterTheFirstWasKilled();
+    void closingTheWindowEndsIt();
 };
 
 void tst_Program::secondInstanceEndsAtOnce()
@@ -31,11 +66,11 @@ void tst_Program::secondInstanceEndsAtOnce()
     QTemporaryDir directory;
     RuntimeDirectory runtime;
     QProcess first;
-    startProgram(first, directory.path(), runtime);
+    startProgram(first, directory.path(), programEnvironment(runtime));
     QVERIFY(keepsRunning(first));
 
     QProcess second;
-    startProgram(second, directory.path(), runtime);
+    startProgram(second, directory.path(), programEnvironment(runtime));
     QVERIFY(second.waitForFinished(5000));
     QCOMPARE(second.exitStatus(), QProcess::NormalExit);
     QCOMPARE(second.exitCode(), 0);
@@ -51,14 +86,45 @@ void tst_Program::startsAgainAfterTheFirstWasKilled()
     QTemporaryDir directory;
     RuntimeDirectory runtime;
     QProcess first;
-    startProgram(first, directory.path(), runtime);
+    startProgram(first, directory.path(), programEnvironment(runtime));
     QVERIFY(keepsRunning(first));
     first.kill();
     QVERIFY(first.waitForFinished(5000));
     QCOMPARE(first.exitStatus(), QProcess::CrashExit);
 
     QProcess again;
-    startProgram(again, directory.path(), runtime);
+    startProgram(again, directory.path(), programEnvironment(runtime));
+    QVERIFY(keepsRunning(again));
+    again.terminate();
+    QVERIFY(again.waitForFinished(5000));
+}
+
+// Closing the main window ends the event loop; the program then cleans up and exits with 0. A
+// crash or an abort on the way out would end it by a signal instead.
+void tst_Program::closingTheWindowEndsIt()
+{
+    XServer server;
+    QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
+    QTemporaryDir directory;
+    RuntimeDirectory runtime;
+    QProcessEnvironment environment = programEnvironment(runtime);
+    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server.display()));
+    QProcess program;
+    program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
+    startProgram(program, directory.path(), environment);
+    QVERIFY(program.waitForStarted(5000));
+
+    // The window is shown once the first values are in.
+    const QString problem = closeWindow(server.display(), "Kelvra", 20000);
+    QVERIFY2(problem.isEmpty(), qPrintable(problem));
+    QVERIFY(program.waitForFinished(10000));
+    QCOMPARE(program.exitStatus(), QProcess::NormalExit);
+    QCOMPARE(program.exitCode(), 0);
+
+    // Its guard went with it: the program starts again.
+    QProcess again;
+    startProgram(again, directory.path(), programEnvironment(runtime));
     QVERIFY(keepsRunning(again));
     again.terminate();
     QVERIFY(again.waitForFinished(5000));

@@ -46,14 +46,16 @@ QImage picture(const char *name)
 }
 
 // Empty when the shot shows the picture at `at`, except within `label`, where only green on black
-// may show: the label's text on its background, which must merge with the picture's window.
+// may show, and some bright green must: the label's text on its background, which must merge
+// with the picture's window.
 QString compareRendering(const QImage &shot, QPoint at, const QImage &pic, const QRect &label)
 {
+    int textPixels = 0;
     for (int y = 0; y < pic.height(); ++y) {
         for (int x = 0; x < pic.width(); ++x) {
             const QRgb got = shot.pixel(at.x() + x, at.y() + y);
-            const bool fits
-                = label.contains(x, y) ? qRed(got) == 0 && qBlue(got) == 0 : got == pic.pixel(x, y);
+            const bool inLabel = label.contains(x, y);
+            const bool fits = inLabel ? qRed(got) == 0 && qBlue(got) == 0 : got == pic.pixel(x, y);
             if (!fits)
                 return QStringLiteral("pixel %1,%2 of the picture at %3,%4 is %5")
                     .arg(x)
@@ -61,8 +63,14 @@ QString compareRendering(const QImage &shot, QPoint at, const QImage &pic, const
                     .arg(at.x())
                     .arg(at.y())
                     .arg(QColor(got).name());
+            if (inLabel && qGreen(got) >= 128)
+                ++textPixels;
         }
     }
+    if (!label.isEmpty() && textPixels == 0)
+        return QStringLiteral("no text in the label of the picture at %1,%2")
+            .arg(at.x())
+            .arg(at.y());
     return QString();
 }
 

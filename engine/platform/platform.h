@@ -61,7 +61,8 @@ void waitForEvent(Handle event);
 // may close its own handle while it runs. Closing a thread that was never resumed discards it.
 bool closeHandle(Handle handle);
 
-// The system's code for "a named object of that name exists already".
+// What createNamedGuard() reports when another holder has the name: the code its callers expect
+// for "a named object of that name exists already" (not one this system gives).
 constexpr quint32 ErrorAlreadyExists = 183;
 
 // A named single-instance guard, kept per user: no other user can take or block it, and the
