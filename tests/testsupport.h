@@ -60,6 +60,15 @@ inline int effectiveUser()
     return ok ? user : -1;
 }
 
+// The unprivileged user "nobody", for what permission bits must bind (they do not bind root).
+constexpr int Nobody = 65534;
+
+// Gives a file or directory to another user; only root may.
+inline bool giveTo(const QString &path, int user)
+{
+    return QProcess::execute(QStringLiteral("chown"), { QString::number(user), path }) == 0;
+}
+
 // Where a real program started by a test keeps its single-instance guard: a runtime directory of
 // its own, removed when this goes. So an instance the user runs never meets the test's, nor the
 // test's the user's.
@@ -70,10 +79,7 @@ public:
     QString path() const { return m_directory.path(); }
     // Hands the directory to another user: the program only keeps its guard in a directory that
     // belongs to the user it runs as.
-    bool giveTo(int user) const
-    {
-        return QProcess::execute(QStringLiteral("chown"), { QString::number(user), path() }) == 0;
-    }
+    bool giveTo(int user) const { return ::giveTo(path(), user); }
 
 private:
     QTemporaryDir m_directory;

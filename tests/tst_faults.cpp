@@ -32,7 +32,6 @@
 namespace {
 
 const QByteArray Stored = "1000\n0\n1\n"; // a settings file that differs from the start values
-constexpr int Nobody = 65534;
 
 bool runsAsRoot()
 {

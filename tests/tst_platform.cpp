@@ -885,7 +885,7 @@ void tst_Platform::guardDirectory()
         break;
     case Runtime::OtherUsers:
         QVERIFY(QDir().mkdir(named));
-        QCOMPARE(QProcess::execute(QStringLiteral("chown"), { QStringLiteral("65534"), named }), 0);
+        QVERIFY(giveTo(named, Nobody));
         break;
     case Runtime::Link:
         QVERIFY(QFile::link(m_runtime.path(), named));

@@ -111,12 +111,6 @@ void tst_Program::closingTheWindowEndsIt()
     QProcessEnvironment environment = programEnvironment(runtime);
     environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
     environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server.display()));
-    // The X platform's keyboard library hands strndup() a buffer without a terminating NUL, as
-    // strndup() allows; AddressSanitizer's strict string checks would stop the program for it.
-    const QString sanitizer = environment.value(QStringLiteral("ASAN_OPTIONS"));
-    if (!sanitizer.isEmpty())
-        environment.insert(QStringLiteral("ASAN_OPTIONS"),
-                           sanitizer + QStringLiteral(":strict_string_checks=0"));
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
     startProgram(program, directory.path(), environment);

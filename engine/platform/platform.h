@@ -24,10 +24,10 @@ using Handle = HandleObject *;
 constexpr int MaxProcessors = 32;
 
 // The number of processors: the highest number in the kernel's list of online processors plus
-// one, so that processor p is the kernel's processor p. At most MaxProcessors (a larger machine
-// shows its first 32, since the mask cannot name more). Without a readable list, the C library's
-// count of online processors, at least 1. An offline processor below the highest stays outside
-// the process affinity mask.
+// one, read once per process, so that processor p is the kernel's processor p. At most
+// MaxProcessors (a larger machine shows its first 32, since the mask cannot name more). Without a
+// readable list, the C library's count of online processors, at least 1. An offline processor below
+// the highest stays outside the process affinity mask.
 int processorCount();
 
 // The highest number in a kernel processor list such as "0-3,5,7-8\n" (the trailing newline is

@@ -84,9 +84,12 @@ int processorsFromList(const char *path)
     return capped(highest >= 0 ? long(highest) + 1 : sysconf(_SC_NPROCESSORS_ONLN));
 }
 
+// Read once: every run checks the affinity mask against the count, and the engine's processor
+// table is fixed at its start anyway. A processor taken offline later drops out of the mask.
 int realProcessorCount()
 {
-    return processorsFromList(OnlineList);
+    static const int count = processorsFromList(OnlineList);
+    return count;
 }
 
 // Reads a decimal number at *text and moves past it. False when there is none, or it has more
