@@ -7,10 +7,13 @@
 #include "optionsengine.h"
 #include "optionsrecord.h"
 
+#include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QImage>
 #include <QMessageBox>
 #include <QPixmap>
+#include <QSaveFile>
 #include <QTimer>
 
 #include <new>
@@ -28,6 +31,35 @@ QByteArray windowIconPng()
 {
     QFile file(QStringLiteral(":/images/window_icon.png"));
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
+}
+
+// Replaces the file's content with the text; false, with the reason, when it could not.
+bool writeWhole(const QString &name, const QByteArray &text, QString *reason)
+{
+    // Flushed here: the flush inside QSaveFile::commit() does not stop it when it fails, and an
+    // empty file would then take the old one's place.
+    auto written = [&text](QFileDevice &file) {
+        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush();
+    };
+    const QFileInfo existing(name);
+    if (existing.exists() && !existing.isFile() && !existing.isDir()) {
+        // A device or a pipe cannot be replaced by a file: it takes the text as it is.
+        QFile file(name);
+        if (written(file))
+            return true;
+        *reason = file.errorString();
+        return false;
+    }
+    // The text goes to a new file beside the old one, which it replaces only once it is whole:
+    // a full disk or a quota must not leave the earlier settings empty.
+    QSaveFile file(name);
+    // Where the directory takes no new file but the file itself may be written, it is written in
+    // place, as before.
+    file.setDirectWriteFallback(true);
+    if (written(file) && file.commit())
+        return true;
+    *reason = file.errorString();
+    return false;
 }
 
 } // namespace
@@ -101,10 +133,14 @@ void AppEngine::setAlwaysOnTop(bool on)
 {
     Qt::WindowFlags flags = windowFlags();
     flags.setFlag(Qt::WindowStaysOnTopHint, on);
-    // Changing the flags re-creates the native window, hidden; put it back where it was.
+    // Changing the flags re-creates the native window, hidden; put it back where it was. A window
+    // that has never been on the screen has no place yet: the window manager picks one, as it
+    // would for any new window, instead of being pinned to (0, 0).
+    const bool placed = windowHandle() != nullptr;
     const QPoint place = pos();
     setWindowFlags(flags);
-    move(place);
+    if (placed)
+        move(place);
     show();
 
     QImage image;
@@ -137,14 +173,16 @@ bool AppEngine::loadConfig()
 
 bool AppEngine::saveConfig()
 {
-    QFile file(QString::fromLatin1(Kelvra::ConfigFileName));
-    if (!file.open(QIODevice::WriteOnly | QIODevice::Truncate))
-        return false;
+    const QString name = QString::fromLatin1(Kelvra::ConfigFileName);
     const QByteArray text = ConfigFile::format({ m_samplePeriod, m_fsbSpeed, m_alwaysOnTop });
-    // A full disk must not pass for a saved file.
-    const bool written = file.write(text) == text.size() && file.flush();
-    file.close();
-    return written;
+    QString reason;
+    if (writeWhole(name, text, &reason))
+        return true;
+    // The settings stay in force for this run; the user is told where they were not kept.
+    qWarning("Could not save the settings to %s: %s",
+             qPrintable(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath())),
+             qPrintable(reason));
+    return false;
 }
 
 void AppEngine::mousePressEvent(QMouseEvent *)

@@ -3,8 +3,8 @@
 
 #include "platform/platform.h"
 
-// Holds the user's name that tells whether an instance of the program runs for that user, from
-// start-up to clean-up.
+// Holds, from start-up to clean-up, the name that tells whether an instance of the program runs
+// already: one per runtime directory, so one per desktop session of a user.
 class SingleInstanceGuard
 {
 public:

@@ -113,8 +113,10 @@ void FakeMachine::setProbeAnswer(const QByteArray &vendor, quint32 signature)
 bool FakeMachine::setArrayAllocationsFail(bool fail)
 {
     s_arrayAllocationsFail = fail;
-    char *probe = new (std::nothrow) char[1];
-    delete[] probe;
+    // The replaceable function itself: a new-expression whose result goes unused may be left
+    // out by the optimiser, and would then tell nothing.
+    void *probe = ::operator new[](1, std::nothrow);
+    ::operator delete[](probe);
     return (probe == nullptr) == fail;
 }
 

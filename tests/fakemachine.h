@@ -40,7 +40,7 @@ public:
 
     // While set, every array allocated with new (std::nothrow) comes back null, as when memory
     // is exhausted: the engine allocates its processor table so. False when that cannot be had
-    // here: under valgrind, whose allocator stands in for this program's.
+    // here: under valgrind, whose allocator stands in for this program's replacement.
     bool setArrayAllocationsFail(bool fail);
 
     // CPUID calls and counter readings made on a thread pinned to the processor.

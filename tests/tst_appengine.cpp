@@ -249,6 +249,8 @@ void tst_AppEngine::loadConfig()
     QTEST(window.alwaysOnTop(), "onTop");
     QTEST(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint), "onTop");
     QTEST(window.isVisible(), "applied");
+    // A window that was never on the screen is left for the window manager to place.
+    QVERIFY(!window.testAttribute(Qt::WA_Moved));
     QTEST(window.engine()->busSpeed(), "engineBus");
     // Reading never writes.
     QCOMPARE(readConfig(), content.value_or("(none)"));
@@ -416,6 +418,9 @@ void tst_AppEngine::alwaysOnTopKeepsThePlace()
 void tst_AppEngine::saveReplacesALongerFile()
 {
     writeConfig(QByteArray(100, 'x'));
+    // Whatever the umask, the file keeps the permissions it had.
+    const QFile::Permissions kept = QFile::ReadOwner | QFile::WriteOwner | QFile::ReadGroup;
+    QVERIFY(QFile::setPermissions(QStringLiteral("config.dat"), kept));
     auto fake = fakeMachine(true);
     AppEngine window;
     QVERIFY(window.init());
@@ -428,6 +433,9 @@ void tst_AppEngine::saveReplacesALongerFile()
     });
     QTest::mousePress(&window, Qt::LeftButton);
     QCOMPARE(readConfig(), QByteArray("\x31\x30\x30\x30\x0a\x31\x36\x36\x0a\x31\x0a"));
+    // (The "user" bits only repeat, for whoever runs the test, what the others say.)
+    const auto userBits = QFile::ReadUser | QFile::WriteUser | QFile::ExeUser;
+    QCOMPARE(QFile::permissions(QStringLiteral("config.dat")) & ~userBits, kept);
 
     // What was saved is what the next start reads.
     AppEngine next;

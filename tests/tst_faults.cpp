@@ -1,7 +1,7 @@
 // Faults the program has to live through: a processor affinity that leaves processors out, many
-// instances started at once, settings that cannot be saved and a settings file that cannot be
-// read. Some cases start the real program; permission bits do not bind root, so as root those
-// run the program, or this test itself, as the unprivileged user "nobody".
+// instances started at once, settings that cannot be saved, or only in place, and a settings file
+// that cannot be read. Some cases start the real program; permission bits do not bind root, so as
+// root those run the program, or this test itself, as the unprivileged user "nobody".
 
 #include "appengine.h"
 #include "clockengine.h"
@@ -10,6 +10,7 @@
 #include "platform/platform.h"
 #include "scratchdirectory.h"
 #include "testsupport.h"
+#include "unprivileged.h"
 
 #include <QAbstractButton>
 #include <QApplication>
@@ -24,29 +25,17 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
 
+#include <sys/resource.h>
+
 namespace {
 
 const QByteArray Stored = "1000\n0\n1\n"; // a settings file that differs from the start values
-
-bool runsAsRoot()
-{
-    return effectiveUser() == 0;
-}
-
-// The launcher that runs a command as "nobody" when this process is root; none otherwise, since
-// permission bits bind this user already.
-QStringList unprivileged()
-{
-    if (!runsAsRoot())
-        return {};
-    return { QStringLiteral("setpriv"), QStringLiteral("--reuid=%1").arg(Nobody),
-             QStringLiteral("--regid=%1").arg(Nobody), QStringLiteral("--clear-groups") };
-}
 
 QString processorList(quint32 mask)
 {
@@ -149,8 +138,10 @@ QByteArray pathState(const QString &path)
 enum class Fault {
     ReadOnlyFile,
     ReadOnlyDirectory,
+    ReadOnlyDirectoryWritableFile, // no new file can be made beside config.dat
     FullDevice, // config.dat is a link to /dev/full: every write fails, for root too
     NoFilesDirectory, // the current directory is /proc, where no one can create a file
+    NoFileMayGrow, // a file size limit of 0: every write fails, for root too
     UnreadableFile,
     DirectoryFile, // config.dat is a directory
 };
@@ -159,7 +150,30 @@ enum class Fault {
 bool needsPermissions(Fault fault)
 {
     return fault == Fault::ReadOnlyFile || fault == Fault::ReadOnlyDirectory
-        || fault == Fault::UnreadableFile;
+        || fault == Fault::ReadOnlyDirectoryWritableFile || fault == Fault::UnreadableFile;
+}
+
+// The file size limit and the handling of its signal from before a NoFileMayGrow fault.
+std::optional<std::pair<rlimit, void (*)(int)>> s_fileSize;
+
+// Every write that would make a file larger fails with EFBIG instead of ending the process.
+void forbidFileGrowth()
+{
+    rlimit limit;
+    QVERIFY(getrlimit(RLIMIT_FSIZE, &limit) == 0);
+    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
+    s_fileSize.emplace(limit, handler);
+    limit.rlim_cur = 0;
+    QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
+}
+
+void allowFileGrowth()
+{
+    if (!s_fileSize)
+        return;
+    setrlimit(RLIMIT_FSIZE, &s_fileSize->first);
+    std::signal(SIGXFSZ, s_fileSize->second);
+    s_fileSize.reset();
 }
 
 // Spoils the directory as the fault says, config.dat holding 'content' where it is a file.
@@ -178,10 +192,19 @@ void applyFault(Fault fault, const QString &directory, const QByteArray &content
         QVERIFY(QFile::setPermissions(config, readable));
         QVERIFY(QFile::setPermissions(directory, readable | enterable));
         break;
+    case Fault::ReadOnlyDirectoryWritableFile:
+        writeFile(config, content);
+        QVERIFY(QFile::setPermissions(config, readable | QFile::WriteOwner));
+        QVERIFY(QFile::setPermissions(directory, readable | enterable));
+        break;
     case Fault::FullDevice:
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), config));
         break;
     case Fault::NoFilesDirectory:
+        break;
+    case Fault::NoFileMayGrow:
+        writeFile(config, content);
+        forbidFileGrowth();
         break;
     case Fault::UnreadableFile:
         writeFile(config, content);
@@ -192,7 +215,7 @@ void applyFault(Fault fault, const QString &directory, const QByteArray &content
         break;
     }
     // Others (the unprivileged user) may enter the directory; only the fault keeps them out.
-    if (fault != Fault::ReadOnlyDirectory)
+    if (fault != Fault::ReadOnlyDirectory && fault != Fault::ReadOnlyDirectoryWritableFile)
         QVERIFY(QFile::setPermissions(directory,
                                       QFile::ReadOwner | QFile::WriteOwner | readable | enterable));
 }
@@ -200,6 +223,7 @@ void applyFault(Fault fault, const QString &directory, const QByteArray &content
 // Gives the owner its rights back, so that the temporary directory can be removed.
 void undoFault(const QString &directory)
 {
+    allowFileGrowth();
     const QFile::Permissions all = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
     QFile::setPermissions(directory, all);
     const QString config = directory + QStringLiteral("/config.dat");
@@ -275,14 +299,13 @@ private slots:
     void simultaneousStartsLeaveOne();
     void choiceKeptWhenItCannotBeSaved_data();
     void choiceKeptWhenItCannotBeSaved();
+    void savedInPlaceWhereNoFileCanBeMade();
     void startValuesWhenSettingsCannotBeRead_data();
     void startValuesWhenSettingsCannotBeRead();
     void programRunsWithUnusableSettings_data();
     void programRunsWithUnusableSettings();
 
 private:
-    // Runs the current case of this test again as "nobody" and checks that it passed there.
-    void rerunUnprivileged();
     // Spoils the settings as the case says. False when the case is done already: it failed, or
     // it needed permissions to matter and so ran again as "nobody".
     bool faultInPlace(Fault fault);
@@ -306,41 +329,11 @@ void tst_Faults::cleanup()
 bool tst_Faults::faultInPlace(Fault fault)
 {
     if (needsPermissions(fault) && runsAsRoot()) {
-        rerunUnprivileged();
+        rerunUnprivileged(this);
         return false;
     }
     applyFault(fault, m_dir->path(), Stored);
     return !QTest::currentTestFailed();
-}
-
-void tst_Faults::rerunUnprivileged()
-{
-    const QString testCase = QString::fromLatin1(QTest::currentTestFunction()) + QLatin1Char(':')
-        + QString::fromLatin1(QTest::currentDataTag());
-    QProcess child;
-    QProcessEnvironment environment = QProcessEnvironment::systemEnvironment();
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("offscreen"));
-    // Root's own directories are closed to the other user.
-    environment.insert(QStringLiteral("HOME"), QDir::tempPath());
-    environment.remove(QStringLiteral("XDG_RUNTIME_DIR"));
-    child.setProcessEnvironment(environment);
-    child.setWorkingDirectory(QDir::rootPath());
-    child.setProcessChannelMode(QProcess::MergedChannels);
-    const QStringList command = unprivileged();
-    child.start(command.first(),
-                command.mid(1) << QCoreApplication::applicationFilePath() << testCase);
-    const bool finished = child.waitForFinished(30000);
-    const QString output = QString::fromLocal8Bit(child.readAll());
-    if (!finished)
-        child.kill();
-    QVERIFY2(finished, qPrintable(QStringLiteral("hangs as nobody:\n") + output));
-    QVERIFY2(child.exitStatus() == QProcess::NormalExit && child.exitCode() == 0,
-             qPrintable(QStringLiteral("fails as nobody:\n") + output));
-    // The case must have run its checks there, not skipped them.
-    QVERIFY2(output.contains(QStringLiteral("PASS   : tst_Faults::%1(%2)")
-                                 .arg(QString::fromLatin1(QTest::currentTestFunction()),
-                                      QString::fromLatin1(QTest::currentDataTag()))),
-             qPrintable(output));
 }
 
 void tst_Faults::limitedAffinityShowsZeroOutsideIt_data()
@@ -463,6 +456,7 @@ void tst_Faults::choiceKeptWhenItCannotBeSaved_data()
     addFaultRow("directory read-only", Fault::ReadOnlyDirectory);
     addFaultRow("config.dat on a full device", Fault::FullDevice);
     addFaultRow("directory that takes no files", Fault::NoFilesDirectory);
+    addFaultRow("no file may grow", Fault::NoFileMayGrow);
 }
 
 void tst_Faults::choiceKeptWhenItCannotBeSaved()
@@ -473,6 +467,11 @@ void tst_Faults::choiceKeptWhenItCannotBeSaved()
     if (Fault(fault) == Fault::NoFilesDirectory)
         QVERIFY(QDir::setCurrent(QStringLiteral("/proc")));
     const QByteArray before = pathState(QStringLiteral("config.dat"));
+    // Each failed save says so in one line, naming the file: once for OK, once for the call below.
+    const QRegularExpression saveFailed(
+        QStringLiteral("^Could not save the settings to /\\S*config\\.dat: \\S.*$"));
+    QTest::ignoreMessage(QtWarningMsg, saveFailed);
+    QTest::ignoreMessage(QtWarningMsg, saveFailed);
 
     AppEngine window;
     QVERIFY(window.init());
@@ -506,6 +505,26 @@ void tst_Faults::choiceKeptWhenItCannotBeSaved()
     QLabel *first = lineOf(window, 0);
     QVERIFY(first);
     QTRY_VERIFY_WITH_TIMEOUT(!first->text().isEmpty(), 5000);
+}
+
+// A directory that takes no new file, with a config.dat that may be written: the save goes into
+// that file.
+void tst_Faults::savedInPlaceWhereNoFileCanBeMade()
+{
+    if (!faultInPlace(Fault::ReadOnlyDirectoryWritableFile))
+        return;
+    AppEngine window;
+    QVERIFY(window.init());
+    QCOMPARE(window.samplePeriod(), 1000);
+    whenDialogOpens([](QWidget *dialog) {
+        click(dialog, "sp_100");
+        click(dialog, "m_OK");
+    });
+    QTest::mousePress(&window, Qt::LeftButton);
+    QCOMPARE(pathState(QStringLiteral("config.dat")), QByteArray("100\n0\n1\n"));
+    QVERIFY(window.saveConfig());
+    QCOMPARE(QDir::current().entryList(QDir::AllEntries | QDir::NoDotAndDotDot | QDir::Hidden),
+             QStringList { QStringLiteral("config.dat") });
 }
 
 void tst_Faults::startValuesWhenSettingsCannotBeRead_data()

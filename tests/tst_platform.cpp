@@ -1,5 +1,6 @@
 #include "platform/platform.h"
 #include "testsupport.h"
+#include "unprivileged.h"
 
 #include <QCoreApplication>
 #include <QDeadlineTimer>
@@ -829,6 +830,7 @@ void tst_Platform::guardRefusesPaths()
 // hold the guard.
 enum class Runtime {
     Private,
+    NotWritable, // the user's own, but even the user may not make a file there
     GroupWritable,
     WorldWritable,
     OtherUsers, // owned by another user (root only can make it)
@@ -844,6 +846,7 @@ void tst_Platform::guardDirectory_data()
     QTest::addColumn<int>("runtime");
     QTest::addColumn<bool>("used");
     QTest::newRow("private") << int(Runtime::Private) << true;
+    QTest::newRow("not writable by its owner") << int(Runtime::NotWritable) << false;
     QTest::newRow("writable by the group") << int(Runtime::GroupWritable) << false;
     QTest::newRow("writable by everyone") << int(Runtime::WorldWritable) << false;
     QTest::newRow("another user's") << int(Runtime::OtherUsers) << false;
@@ -854,8 +857,9 @@ void tst_Platform::guardDirectory_data()
     QTest::newRow("unset") << int(Runtime::Unset) << false;
 }
 
-// The guard lives in $XDG_RUNTIME_DIR only where that is the user's own; otherwise in the first
-// private one of /run/user/<uid>, /tmp/kelvra-<uid> and the home directory.
+// The guard lives in $XDG_RUNTIME_DIR only where that is the user's own and takes the lock file;
+// otherwise in the first such one of /run/user/<uid>, /tmp/kelvra-<uid> and the home directory.
+// Wherever it lives, a second holder is refused.
 void tst_Platform::guardDirectory()
 {
     QFETCH(int, runtime);
@@ -864,34 +868,44 @@ void tst_Platform::guardDirectory()
     QVERIFY(user >= 0);
     if (Runtime(runtime) == Runtime::OtherUsers && user != 0)
         QSKIP("only root can give a directory to another user");
+    if (Runtime(runtime) == Runtime::NotWritable && runsAsRoot()) {
+        rerunUnprivileged(this);
+        return;
+    }
 
     QTemporaryDir base;
     QVERIFY(base.isValid());
     const QString named = base.filePath(QStringLiteral("runtime"));
     QString variable = named;
+    // Every directory gets its permissions set here, whatever the umask: each refused one is
+    // refused for its own reason alone.
     const auto owner = QFile::ReadOwner | QFile::WriteOwner | QFile::ExeOwner;
+    const auto makeDirectory = [&named](QFile::Permissions permissions) {
+        return QDir().mkdir(named) && QFile::setPermissions(named, permissions);
+    };
     switch (Runtime(runtime)) {
     case Runtime::Private:
     case Runtime::Unset:
-        QVERIFY(QDir().mkdir(named));
+        QVERIFY(makeDirectory(owner));
+        break;
+    case Runtime::NotWritable:
+        QVERIFY(makeDirectory(QFile::ReadOwner | QFile::ExeOwner));
         break;
     case Runtime::GroupWritable:
-        QVERIFY(QDir().mkdir(named));
-        QVERIFY(QFile::setPermissions(named, owner | QFile::WriteGroup | QFile::ExeGroup));
+        QVERIFY(makeDirectory(owner | QFile::WriteGroup | QFile::ExeGroup));
         break;
     case Runtime::WorldWritable:
-        QVERIFY(QDir().mkdir(named));
-        QVERIFY(QFile::setPermissions(named, owner | QFile::WriteOther | QFile::ExeOther));
+        QVERIFY(makeDirectory(owner | QFile::WriteOther | QFile::ExeOther));
         break;
     case Runtime::OtherUsers:
-        QVERIFY(QDir().mkdir(named));
+        QVERIFY(makeDirectory(owner));
         QVERIFY(giveTo(named, Nobody));
         break;
     case Runtime::Link:
         QVERIFY(QFile::link(m_runtime.path(), named));
         break;
     case Runtime::Relative:
-        QVERIFY(QDir().mkdir(named));
+        QVERIFY(makeDirectory(owner));
         variable = QDir::current().relativeFilePath(named);
         QVERIFY(QFileInfo(variable).isDir());
         break;
@@ -920,6 +934,11 @@ void tst_Platform::guardDirectory()
     const bool madeTemporary = !QFileInfo::exists(fallbacks.at(1));
     quint32 error = 1;
     OwnedHandle guard(platform::createNamedGuard(name.constData(), &error));
+    // A second holder looks in the same places and finds the guard taken.
+    quint32 secondError = 0;
+    OwnedHandle second(platform::createNamedGuard(name.constData(), &secondError));
+    const bool secondTaken = second != nullptr;
+    second.reset();
     QList<QString> found;
     for (const QString &directory : QStringList { named } + fallbacks) {
         if (QFileInfo::exists(directory + lockFile))
@@ -936,6 +955,8 @@ void tst_Platform::guardDirectory()
 
     QVERIFY(taken);
     QCOMPARE(error, 0u);
+    QVERIFY(!secondTaken);
+    QCOMPARE(secondError, platform::ErrorAlreadyExists);
     QCOMPARE(found.size(), 1);
     if (used)
         QCOMPARE(found.first(), named);

@@ -65,13 +65,14 @@ bool closeHandle(Handle handle);
 // for "a named object of that name exists already" (not one this system gives).
 constexpr quint32 ErrorAlreadyExists = 183;
 
-// A named single-instance guard, kept per user: no other user can take or block it, and the
-// system drops it when the holding process ends in any way. It is the file ".<name>.lock" in the
-// user's runtime directory: $XDG_RUNTIME_DIR where that is an absolute path to a directory owned by
-// the user and writable by no one else; otherwise /run/user/<uid>, then /tmp/kelvra-<uid>, then the
-// home directory, the first of them that is private in the same way. *lastError is
-// ErrorAlreadyExists when another holder has the name (the result is then null), 0 when the guard
-// was taken, and another non-zero code when it could not be created (null result).
+// A named single-instance guard, kept per runtime directory: no other user can take or block it,
+// and the system drops it when the holding process ends in any way. Two processes of one user
+// with different runtime directories hold two guards of the same name. It is the file
+// ".<name>.lock" in the first of these directories that belongs to the user, is writable by no one
+// else, is not a link and takes the file: $XDG_RUNTIME_DIR where that is an absolute path, then
+// /run/user/<uid>, then /tmp/kelvra-<uid> (made where missing), then the home directory.
+// *lastError is ErrorAlreadyExists when another holder has the name (the result is then null), 0
+// when the guard was taken, and another non-zero code when it could not be created (null result).
 Handle createNamedGuard(const char *name, quint32 *lastError);
 
 // Milliseconds from a monotonic clock, wrapping at 2^32.

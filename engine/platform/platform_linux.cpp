@@ -1,6 +1,6 @@
 // The platform layer on Linux: processors are the kernel's CPUs, threads are POSIX threads, the
 // millisecond clock is CLOCK_MONOTONIC and the single-instance guard is an flock() on a file in a
-// directory that only the user can write.
+// directory that belongs to the user alone.
 
 #include "platform.h"
 
@@ -158,36 +158,48 @@ EventObject *asEvent(Handle handle)
     return dynamic_cast<EventObject *>(handle);
 }
 
-// A directory that belongs to the user alone: another user can neither place the lock file
-// there nor hold it. Returns an empty string when there is none.
-std::string privateDirectory()
+// Opens the directory at the path, not through a link, and keeps it only when it belongs to the
+// user alone: another user can then neither place the lock file there nor hold it. Everything
+// after this check works on the descriptor, so the directory checked is the one used, whatever
+// happens to the path meanwhile. -1 when it is not such a directory.
+int openPrivateDirectory(const std::string &path, uid_t user)
 {
-    const uid_t user = geteuid();
-    auto isPrivate = [user](const std::string &path) {
-        struct stat info;
-        return lstat(path.c_str(), &info) == 0 && S_ISDIR(info.st_mode) && info.st_uid == user
-            && (info.st_mode & (S_IWGRP | S_IWOTH)) == 0;
-    };
-    // The desktop's own choice comes first, so that a session (or a test) with a runtime
-    // directory of its own has a guard of its own. A relative path would follow the current
-    // directory, which is no place for it.
-    const char *session = getenv("XDG_RUNTIME_DIR");
-    if (session && session[0] == '/' && isPrivate(session))
-        return session;
-    const std::string runtime = "/run/user/" + std::to_string(user);
-    if (isPrivate(runtime))
-        return runtime;
-    const std::string temporary = "/tmp/kelvra-" + std::to_string(user);
-    if ((mkdir(temporary.c_str(), 0700) == 0 || errno == EEXIST) && isPrivate(temporary))
-        return temporary;
-    // Someone else took the name in /tmp: the home directory is still the user's own.
+    const int directory = ::open(path.c_str(), O_RDONLY | O_DIRECTORY | O_NOFOLLOW | O_CLOEXEC);
+    if (directory < 0)
+        return -1;
+    struct stat info;
+    if (fstat(directory, &info) != 0 || info.st_uid != user
+        || (info.st_mode & (S_IWGRP | S_IWOTH)) != 0) {
+        ::close(directory);
+        return -1;
+    }
+    return directory;
+}
+
+// Takes the lock file in the directory: 0 with its descriptor, ErrorAlreadyExists when another
+// holder has it, otherwise the system's reason why it cannot be had there.
+quint32 takeLock(int directory, const std::string &file, int *descriptor)
+{
+    *descriptor
+        = ::openat(directory, file.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
+    if (*descriptor < 0)
+        return quint32(errno);
+    // The lock belongs to this open file: the kernel drops it when the process ends, however.
+    if (flock(*descriptor, LOCK_EX | LOCK_NB) == 0)
+        return 0;
+    const int error = errno;
+    ::close(*descriptor);
+    *descriptor = -1;
+    return error == EWOULDBLOCK ? ErrorAlreadyExists : quint32(error);
+}
+
+std::string homeDirectory(uid_t user)
+{
     struct passwd entry;
     struct passwd *found = nullptr;
     char buffer[4096];
-    if (getpwuid_r(user, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir
-        && isPrivate(found->pw_dir)) {
+    if (getpwuid_r(user, &entry, buffer, sizeof buffer, &found) == 0 && found && found->pw_dir)
         return found->pw_dir;
-    }
     return {};
 }
 
@@ -288,7 +300,9 @@ bool resumeThread(Handle handle)
         return false;
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     if (thread->mask != 0) {
-        // A simulated processor p runs on the real processor p modulo the real count.
+        // Processor p is the kernel's processor p, but on a simulated machine (a fake processor
+        // count), which may have more processors than this one: there it runs on the real
+        // processor p modulo the real count.
         const int real = s_fakes.processorCount > 0 ? realProcessorCount() : MaxProcessors;
         cpu_set_t set;
         CPU_ZERO(&set);
@@ -359,33 +373,55 @@ bool closeHandle(Handle handle)
 
 Handle createNamedGuard(const char *name, quint32 *lastError)
 {
-    *lastError = 0;
-    const std::string directory = privateDirectory();
-    if (directory.empty() || !name || !*name || std::string(name).find('/') != std::string::npos) {
-        *lastError = EACCES;
+    *lastError = EACCES;
+    if (!name || !*name || std::strchr(name, '/'))
         return nullptr;
+    const std::string file = std::string(".") + name + ".lock";
+    const uid_t user = geteuid();
+    const std::string temporary = "/tmp/kelvra-" + std::to_string(user);
+    // The desktop's own choice comes first, so that a session (or a test) with a runtime
+    // directory of its own has a guard of its own; a relative path would follow the current
+    // directory, which is no place for it. Where someone else took the name in /tmp, the home
+    // directory is still the user's own.
+    const char *session = getenv("XDG_RUNTIME_DIR");
+    const std::string candidates[] = {
+        session && session[0] == '/' ? session : "",
+        "/run/user/" + std::to_string(user),
+        temporary,
+        homeDirectory(user),
+    };
+    for (const std::string &candidate : candidates) {
+        if (candidate.empty())
+            continue;
+        if (candidate == temporary)
+            mkdir(temporary.c_str(), 0700);
+        const int directory = openPrivateDirectory(candidate, user);
+        if (directory < 0)
+            continue;
+        int descriptor = -1;
+        const quint32 error = takeLock(directory, file, &descriptor);
+        ::close(directory);
+        if (error == ErrorAlreadyExists) {
+            *lastError = error;
+            return nullptr;
+        }
+        // A directory of the user's own that takes no file (read-only) holds no guard: the next
+        // one may.
+        if (error != 0) {
+            *lastError = error;
+            continue;
+        }
+        auto *guard = new (std::nothrow) GuardObject;
+        if (!guard) {
+            ::close(descriptor);
+            *lastError = ENOMEM;
+            return nullptr;
+        }
+        guard->descriptor = descriptor;
+        *lastError = 0;
+        return guard;
     }
-    const std::string path = directory + "/." + name + ".lock";
-    const int descriptor = ::open(path.c_str(), O_RDWR | O_CREAT | O_CLOEXEC | O_NOFOLLOW, 0600);
-    if (descriptor < 0) {
-        *lastError = quint32(errno);
-        return nullptr;
-    }
-    // The lock belongs to this open file: the kernel drops it when the process ends, however.
-    if (flock(descriptor, LOCK_EX | LOCK_NB) != 0) {
-        const int error = errno;
-        ::close(descriptor);
-        *lastError = error == EWOULDBLOCK ? ErrorAlreadyExists : quint32(error);
-        return nullptr;
-    }
-    auto *guard = new (std::nothrow) GuardObject;
-    if (!guard) {
-        ::close(descriptor);
-        *lastError = ENOMEM;
-        return nullptr;
-    }
-    guard->descriptor = descriptor;
-    return guard;
+    return nullptr;
 }
 
 quint32 millisecondClock()
