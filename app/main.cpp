@@ -9,6 +9,9 @@
 
 int main(int argc, char *argv[])
 {
+    // A settings file that cannot be saved is reported, whatever the reason.
+    platform::failWritesPastFileSizeLimit();
+
     auto *guard = new (std::nothrow) SingleInstanceGuard(Kelvra::ProductName);
     // Another instance runs: end quietly. Without a guard at all the program still runs.
     if (guard && guard->anotherInstanceRuns()) {

@@ -25,7 +25,6 @@
 #include <QTimer>
 
 #include <algorithm>
-#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
@@ -153,16 +152,17 @@ bool needsPermissions(Fault fault)
         || fault == Fault::ReadOnlyDirectoryWritableFile || fault == Fault::UnreadableFile;
 }
 
-// The file size limit and the handling of its signal from before a NoFileMayGrow fault.
-std::optional<std::pair<rlimit, void (*)(int)>> s_fileSize;
+// The file size limit from before a NoFileMayGrow fault.
+std::optional<rlimit> s_fileSize;
 
-// Every write that would make a file larger fails with EFBIG instead of ending the process.
+// Every write that would make a file larger fails, as it does in the program: with EFBIG instead
+// of a signal that ends the process.
 void forbidFileGrowth()
 {
+    platform::failWritesPastFileSizeLimit();
     rlimit limit;
     QVERIFY(getrlimit(RLIMIT_FSIZE, &limit) == 0);
-    const auto handler = std::signal(SIGXFSZ, SIG_IGN);
-    s_fileSize.emplace(limit, handler);
+    s_fileSize = limit;
     limit.rlim_cur = 0;
     QVERIFY(setrlimit(RLIMIT_FSIZE, &limit) == 0);
 }
@@ -171,8 +171,7 @@ void allowFileGrowth()
 {
     if (!s_fileSize)
         return;
-    setrlimit(RLIMIT_FSIZE, &s_fileSize->first);
-    std::signal(SIGXFSZ, s_fileSize->second);
+    setrlimit(RLIMIT_FSIZE, &*s_fileSize);
     s_fileSize.reset();
 }
 

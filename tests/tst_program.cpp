@@ -9,6 +9,8 @@
 #include <QTemporaryDir>
 #include <QTest>
 
+#include <csignal>
+
 namespace {
 
 // A private X server (Xvfb) on a display number it picks itself, stopped when this goes.
@@ -60,6 +62,7 @@ private slots:
     void secondInstanceEndsAtOnce();
     void startsAgainAfterTheFirstWasKilled();
     void closingTheWindowEndsIt();
+    void fileSizeLimitDoesNotEndIt();
 };
 
 void tst_Program::secondInstanceEndsAtOnce()
@@ -135,6 +138,26 @@ void tst_Program::closingTheWindowEndsIt()
     QVERIFY(keepsRunning(again));
     again.terminate();
     QVERIFY(again.waitForFinished(5000));
+}
+
+// A save past the file size limit fails and is reported, as on a full disk: the signal that would
+// end the program instead is ignored from its start.
+void tst_Program::fileSizeLimitDoesNotEndIt()
+{
+    QTemporaryDir directory;
+    RuntimeDirectory runtime;
+    QProcess program;
+    startProgram(program, directory.path(), programEnvironment(runtime));
+    QVERIFY(keepsRunning(program));
+    bool read = false;
+    const quint64 ignored
+        = statusFields(QStringLiteral("/proc/%1/status").arg(program.processId()), "SigIgn")
+              .value(0)
+              .toULongLong(&read, 16);
+    program.terminate();
+    QVERIFY(program.waitForFinished(5000));
+    QVERIFY(read);
+    QVERIFY(ignored & (quint64(1) << (SIGXFSZ - 1)));
 }
 
 QTEST_GUILESS_MAIN(tst_Program)

@@ -75,6 +75,10 @@ constexpr quint32 ErrorAlreadyExists = 183;
 // when the guard was taken, and another non-zero code when it could not be created (null result).
 Handle createNamedGuard(const char *name, quint32 *lastError);
 
+// Makes a write that would take a file past the process's file size limit fail, as on a full
+// disk, instead of ending the process; its caller then learns of it and can say so.
+void failWritesPastFileSizeLimit();
+
 // Milliseconds from a monotonic clock, wrapping at 2^32.
 quint32 millisecondClock();
 // The time-stamp counter of the processor the calling thread runs on.

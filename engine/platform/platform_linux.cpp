@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cerrno>
 #include <condition_variable>
+#include <csignal>
 #include <cstdlib>
 #include <cstring>
 #include <mutex>
@@ -422,6 +423,12 @@ Handle createNamedGuard(const char *name, quint32 *lastError)
         return guard;
     }
     return nullptr;
+}
+
+void failWritesPastFileSizeLimit()
+{
+    // Ignored, the signal gives way to EFBIG from the write itself.
+    std::signal(SIGXFSZ, SIG_IGN);
 }
 
 quint32 millisecondClock()
