@@ -45,11 +45,21 @@ private:
     QByteArray m_display;
 };
 
-// Running for a while after start means it got past the guard and into its event loop.
-bool keepsRunning(QProcess &process)
+// Starts the program, headless, in the directory with the runtime directory. Running for a while
+// after start means it got past the guard and into its event loop.
+bool startsAndKeepsRunning(QProcess &process, const QTemporaryDir &directory,
+                           const RuntimeDirectory &runtime)
 {
+    startProgram(process, directory.path(), programEnvironment(runtime));
     return process.waitForStarted(5000) && !process.waitForFinished(1500)
         && process.state() == QProcess::Running;
+}
+
+// Ends a running program as the end of a session does.
+bool endsWhenAsked(QProcess &process)
+{
+    process.terminate();
+    return process.waitForFinished(5000);
 }
 
 } // namespace
@@ -70,8 +80,7 @@ void tst_Program::secondInstanceEndsAtOnce()
     QTemporaryDir directory;
     RuntimeDirectory runtime;
     QProcess first;
-    startProgram(first, directory.path(), programEnvironment(runtime));
-    QVERIFY(keepsRunning(first));
+    QVERIFY(startsAndKeepsRunning(first, directory, runtime));
 
     QProcess second;
     startProgram(second, directory.path(), programEnvironment(runtime));
@@ -81,8 +90,7 @@ void tst_Program::secondInstanceEndsAtOnce()
 
     // The first goes on undisturbed.
     QCOMPARE(first.state(), QProcess::Running);
-    first.terminate();
-    QVERIFY(first.waitForFinished(5000));
+    QVERIFY(endsWhenAsked(first));
 }
 
 void tst_Program::startsAgainAfterTheFirstWasKilled()
@@ -90,17 +98,14 @@ void tst_Program::startsAgainAfterTheFirstWasKilled()
     QTemporaryDir directory;
     RuntimeDirectory runtime;
     QProcess first;
-    startProgram(first, directory.path(), programEnvironment(runtime));
-    QVERIFY(keepsRunning(first));
+    QVERIFY(startsAndKeepsRunning(first, directory, runtime));
     first.kill();
     QVERIFY(first.waitForFinished(5000));
     QCOMPARE(first.exitStatus(), QProcess::CrashExit);
 
     QProcess again;
-    startProgram(again, directory.path(), programEnvironment(runtime));
-    QVERIFY(keepsRunning(again));
-    again.terminate();
-    QVERIFY(again.waitForFinished(5000));
+    QVERIFY(startsAndKeepsRunning(again, directory, runtime));
+    QVERIFY(endsWhenAsked(again));
 }
 
 // Closing the main window ends the event loop; the program then cleans up and exits with 0. A
@@ -134,10 +139,8 @@ void tst_Program::closingTheWindowEndsIt()
 
     // Its guard went with it: the program starts again.
     QProcess again;
-    startProgram(again, directory.path(), programEnvironment(runtime));
-    QVERIFY(keepsRunning(again));
-    again.terminate();
-    QVERIFY(again.waitForFinished(5000));
+    QVERIFY(startsAndKeepsRunning(again, directory, runtime));
+    QVERIFY(endsWhenAsked(again));
 }
 
 // A save past the file size limit fails and is reported, as on a full disk: the signal that would
@@ -147,15 +150,13 @@ void tst_Program::fileSizeLimitDoesNotEndIt()
     QTemporaryDir directory;
     RuntimeDirectory runtime;
     QProcess program;
-    startProgram(program, directory.path(), programEnvironment(runtime));
-    QVERIFY(keepsRunning(program));
+    QVERIFY(startsAndKeepsRunning(program, directory, runtime));
     bool read = false;
     const quint64 ignored
         = statusFields(QStringLiteral("/proc/%1/status").arg(program.processId()), "SigIgn")
               .value(0)
               .toULongLong(&read, 16);
-    program.terminate();
-    QVERIFY(program.waitForFinished(5000));
+    QVERIFY(endsWhenAsked(program));
     QVERIFY(read);
     QVERIFY(ignored & (quint64(1) << (SIGXFSZ - 1)));
 }

@@ -194,6 +194,14 @@ quint32 takeLock(int directory, const std::string &file, int *descriptor)
     return error == EWOULDBLOCK ? ErrorAlreadyExists : quint32(error);
 }
 
+// /tmp/kelvra-<uid>, made where missing, for whoever owns it then.
+std::string temporaryDirectory(uid_t user)
+{
+    const std::string path = "/tmp/kelvra-" + std::to_string(user);
+    mkdir(path.c_str(), 0700);
+    return path;
+}
+
 std::string homeDirectory(uid_t user)
 {
     struct passwd entry;
@@ -379,50 +387,38 @@ Handle createNamedGuard(const char *name, quint32 *lastError)
         return nullptr;
     const std::string file = std::string(".") + name + ".lock";
     const uid_t user = geteuid();
-    const std::string temporary = "/tmp/kelvra-" + std::to_string(user);
-    // The desktop's own choice comes first, so that a session (or a test) with a runtime
-    // directory of its own has a guard of its own; a relative path would follow the current
-    // directory, which is no place for it. Where someone else took the name in /tmp, the home
-    // directory is still the user's own.
-    const char *session = getenv("XDG_RUNTIME_DIR");
-    const std::string candidates[] = {
-        session && session[0] == '/' ? session : "",
-        "/run/user/" + std::to_string(user),
-        temporary,
-        homeDirectory(user),
-    };
-    for (const std::string &candidate : candidates) {
-        if (candidate.empty())
-            continue;
-        if (candidate == temporary)
-            mkdir(temporary.c_str(), 0700);
-        const int directory = openPrivateDirectory(candidate, user);
+    GuardObject *guard = nullptr;
+    // Tries the directory; true when that settles it: the guard taken, or held by another. A
+    // directory of the user's own that takes no file (read-only) holds no guard: the next one may.
+    auto settledIn = [&](const std::string &path) {
+        const int directory = path.empty() ? -1 : openPrivateDirectory(path, user);
         if (directory < 0)
-            continue;
+            return false;
         int descriptor = -1;
-        const quint32 error = takeLock(directory, file, &descriptor);
+        *lastError = takeLock(directory, file, &descriptor);
         ::close(directory);
-        if (error == ErrorAlreadyExists) {
-            *lastError = error;
-            return nullptr;
-        }
-        // A directory of the user's own that takes no file (read-only) holds no guard: the next
-        // one may.
-        if (error != 0) {
-            *lastError = error;
-            continue;
-        }
-        auto *guard = new (std::nothrow) GuardObject;
+        if (*lastError == ErrorAlreadyExists)
+            return true;
+        if (*lastError != 0)
+            return false;
+        guard = new (std::nothrow) GuardObject;
         if (!guard) {
             ::close(descriptor);
             *lastError = ENOMEM;
-            return nullptr;
+            return true;
         }
         guard->descriptor = descriptor;
-        *lastError = 0;
-        return guard;
-    }
-    return nullptr;
+        return true;
+    };
+    // The desktop's own choice comes first, so that a session (or a test) with a runtime
+    // directory of its own has a guard of its own; a relative path would follow the current
+    // directory, which is no place for it. Where someone else took the name in /tmp, the home
+    // directory is still the user's own. Each later place is made or looked up only when reached.
+    const char *session = getenv("XDG_RUNTIME_DIR");
+    settledIn(session && session[0] == '/' ? session : "")
+        || settledIn("/run/user/" + std::to_string(user)) || settledIn(temporaryDirectory(user))
+        || settledIn(homeDirectory(user));
+    return guard;
 }
 
 void failWritesPastFileSizeLimit()
