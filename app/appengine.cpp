@@ -187,10 +187,12 @@ bool AppEngine::saveConfig()
 
 void AppEngine::mousePressEvent(QMouseEvent *)
 {
-    // A top-level dialog with a title bar and a close button, without minimise or maximise.
+    // A top-level dialog with a title bar and a close button, without minimise or maximise. It
+    // belongs to this window, so the window manager keeps it above it, also above an
+    // always-on-top window, which would otherwise hide the modal dialog behind itself.
     const Qt::WindowFlags flags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
         | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
-    auto *dialog = new (std::nothrow) OptionsEngine(nullptr, nullptr, false, flags);
+    auto *dialog = new (std::nothrow) OptionsEngine(this, nullptr, false, flags);
     auto *options = new (std::nothrow) OptionsRecord;
     if (!dialog || !options) {
         delete dialog;

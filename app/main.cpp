@@ -11,6 +11,8 @@ int main(int argc, char *argv[])
 {
     // A settings file that cannot be saved is reported, whatever the reason.
     platform::failWritesPastFileSizeLimit();
+    // Always on top and the window's place need X11, also on a Wayland desktop.
+    platform::chooseWindowSystem();
 
     auto *guard = new (std::nothrow) SingleInstanceGuard(Kelvra::ProductName);
     // Another instance runs: end quietly. Without a guard at all the program still runs.

@@ -9,14 +9,16 @@
 # - resident memory against a bare Qt window of the same size that shows as many text labels as the
 #   program's window (a name per node box, a line per core, counted by the same engine) in the same
 #   default font, both read the same way after the same warm-up (target at most 1.2 x);
-# - time from start to the first values on screen: the program shows its window only after its
-#   first refresh, so this is from exec to the window being mapped, median of five starts (no
-#   target set; the time of the bare window without labels is printed beside it);
+# - time from start to the first values on screen: from exec until kelvra_firstvalues, looking
+#   every 2 ms, sees the core lines' text in the window's image, median of five starts (no target
+#   set). The program maps its window before its first refresh and paints it only after, so the
+#   window being mapped is not yet values on screen. Beside it, for comparison, a bare window
+#   without labels: from exec to its window being mapped, seen by the same client the same way;
 # - the engine benchmark's refresh / bare-worker ratio (target at most 1.5, as it prints).
 # Usage: bench/figures.sh [seconds]   (the processor-time measurement's length, 60 by default)
 # Needs the programs built in ${KELVRA_BUILD_DIR:-build} (kelvra, kelvra_barewindow,
-# kelvra_bareworkers, kelvra_enginebench), Xvfb and xwininfo; scripts/bench.sh figures installs and
-# builds first.
+# kelvra_bareworkers, kelvra_enginebench, kelvra_firstvalues), Xvfb and xwininfo;
+# scripts/bench.sh figures installs and builds first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
@@ -29,11 +31,12 @@ program=$(realpath "$build/app/kelvra")
 bare=$(realpath "$build/bench/kelvra_barewindow")
 workers=$(realpath "$build/bench/kelvra_bareworkers")
 enginebench=$(realpath "$build/bench/kelvra_enginebench")
+firstvalues=$(realpath "$build/bench/kelvra_firstvalues")
 if ! [[ $seconds =~ ^[1-9][0-9]*$ ]]; then
   echo "usage: bench/figures.sh [seconds]" >&2
   exit 2
 fi
-for built in "$program" "$bare" "$workers" "$enginebench"; do
+for built in "$program" "$bare" "$workers" "$enginebench" "$firstvalues"; do
   [ -x "$built" ] || { echo "no program at $built: build it first" >&2; exit 2; }
 done
 
@@ -53,19 +56,34 @@ fi
 labels=$((nodes * (1 + lines)))
 # The bare window's labels take the application's default font, as the program's do; a font set in
 # the forms or the program would leave the two windows with different fonts.
-if grep -qsE 'name="font"|setFont\(' forms/*.ui forms/*.cpp app/*.cpp; then
+# (A painter's font is only drawn with; it does not count.)
+if grep -qsE 'name="font"|[^.]setFont\(' forms/*.ui forms/*.cpp app/*.cpp; then
   echo "warning: the program sets a font of its own; the bare window's labels use the default" >&2
 fi
 
-# start_time NAME COMMAND...: milliseconds from exec to the window of that name being mapped over
-# $starts starts, into st_median, st_min and st_max.
+# look PID ARGUMENT...: kelvra_firstvalues with those arguments, for at most 20 s; on failure it
+# tells why, and the program's last words.
+look() {
+  local pid=$1
+  shift
+  if ! DISPLAY=$xs_display "$firstvalues" "$@" 20000; then
+    kill -0 "$pid" 2>/dev/null || echo "the program ended first:" >&2
+    tail -n 20 "$xs_work/programs.log" >&2
+    return 1
+  fi
+}
+wait_values() { look "$1" Kelvra; }
+wait_bare_mapped() { look "$1" --mapped "Bare window"; }
+
+# start_time WAIT COMMAND...: milliseconds from exec until WAIT PID returns, over $starts starts,
+# into st_median, st_min and st_max.
 start_time() {
-  local name=$1 times=() t0 t1 i
+  local wait=$1 times=() t0 t1 i
   shift
   for ((i = 0; i < starts; i++)); do
     t0=$(date +%s%N)
     xs_launch "$directory" "$@"
-    xs_wait_viewable "$xs_pid" "$name"
+    "$wait" "$xs_pid"
     t1=$(date +%s%N)
     times+=($(((t1 - t0) / 1000000)))
     xs_stop "$xs_pid"
@@ -76,10 +94,10 @@ start_time() {
 
 echo "figures: the program under Xvfb on display $xs_display, $(nproc) processors"
 
-echo "... start to first values ($starts starts each)"
-start_time Kelvra "$program"
+echo "... start to first values, and a bare window's start to mapped ($starts starts each)"
+start_time wait_values "$program"
 start_ms=$st_median start_min=$st_min start_max=$st_max
-start_time "Bare window" "$bare"
+start_time wait_bare_mapped "$bare"
 bare_start_ms=$st_median bare_start_min=$st_min bare_start_max=$st_max
 
 echo "... resident memory, and processor time beside bare pinned workers, at the $period_ms ms" \

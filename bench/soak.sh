@@ -31,7 +31,8 @@ printf '%s\n0\n0\n' "$period_ms" >"$directory/config.dat"
 
 xs_launch "$directory" "$program"
 kelvra=$xs_pid
-# The window appears after the first refresh; the warm-up lets the first values settle.
+# The window is mapped just before the first refresh, and painted after it; the start readings
+# come only after the warm-up.
 xs_wait_viewable "$kelvra" Kelvra
 sleep "$warmup_s"
 

@@ -1,7 +1,7 @@
 #!/usr/bin/env bash
 # Builds Kelvra and runs a benchmark, which prints its figures. Installs what is missing first.
 # Usage: scripts/bench.sh engine [refreshes]
-#        scripts/bench.sh figures [seconds]   (what the program costs, each against its floor)
+#        scripts/bench.sh figures [seconds]   (what the program costs; see bench/figures.sh)
 # The soak and the fuzzing have commands of their own: scripts/soak.sh and scripts/fuzz.sh.
 # KELVRA_BUILD_DIR (default build) selects another build.
 set -euo pipefail
@@ -21,7 +21,7 @@ case "$which" in
     bash scripts/deps.sh x11-utils
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
     cmake --build "$build" --parallel --target kelvra kelvra_barewindow kelvra_bareworkers \
-      kelvra_enginebench
+      kelvra_enginebench kelvra_firstvalues
     KELVRA_BUILD_DIR=$build bash bench/figures.sh "$@"
     ;;
   *)

@@ -15,6 +15,7 @@
 #include <QRegularExpression>
 #include <QTest>
 #include <QTimer>
+#include <QWindow>
 
 #include <functional>
 #include <optional>
@@ -80,6 +81,7 @@ private slots:
     void busSpeedGroupFollowsTheProcessor_data();
     void busSpeedGroupFollowsTheProcessor();
     void alwaysOnTopKeepsThePlace();
+    void optionsDialogBelongsToTheWindow();
     void saveReplacesALongerFile();
 
 private:
@@ -413,6 +415,55 @@ void tst_AppEngine::alwaysOnTopKeepsThePlace()
         QCOMPARE(window.geometry().topLeft(), before.topLeft());
         QVERIFY(!window.windowIcon().isNull());
     }
+}
+
+void tst_AppEngine::optionsDialogBelongsToTheWindow()
+{
+    // Always on top: the window manager keeps the dialog above the window only when it is the
+    // window's transient, whatever native window the window has at the time.
+    auto fake = fakeMachine(false);
+    writeConfig("1000\n0\n1\n");
+    AppEngine window;
+    QVERIFY(window.init());
+    QVERIFY(QTest::qWaitForWindowExposed(&window));
+    const Qt::WindowFlags dialogFlags = Qt::Dialog | Qt::CustomizeWindowHint | Qt::WindowTitleHint
+        | Qt::WindowSystemMenuHint | Qt::WindowCloseButtonHint;
+
+    // OK with the check box clicked switches always on top, which re-creates the native window.
+    for (bool onTop : { true, false, true }) {
+        QCOMPARE(window.windowFlags().testFlag(Qt::WindowStaysOnTopHint), onTop);
+        QWindow *const windowHandle = window.windowHandle();
+        QVERIFY(windowHandle);
+        QWindow *transientParent = nullptr;
+        QWindow *aboutTransientParent = nullptr;
+        QWindow *dialogHandle = nullptr;
+        Qt::WindowFlags flags;
+        bool modal = false;
+        whenDialogOpens([&](QWidget *dialog) {
+            dialogHandle = dialog->windowHandle();
+            transientParent = dialogHandle ? dialogHandle->transientParent() : nullptr;
+            flags = dialog->windowFlags();
+            modal = dialog->isModal();
+            // The About box stays above the dialog in turn.
+            whenDialogOpens([&](QWidget *about) {
+                if (about->windowHandle())
+                    aboutTransientParent = about->windowHandle()->transientParent();
+                about->close();
+            });
+            click(dialog, "m_About");
+            click(dialog, "m_always_on_top_checkbox");
+            click(dialog, "m_OK");
+        });
+        QTest::mousePress(&window, Qt::LeftButton, {}, QPoint(5, 5));
+
+        QCOMPARE(transientParent, windowHandle);
+        QVERIFY(dialogHandle);
+        QCOMPARE(aboutTransientParent, dialogHandle);
+        QCOMPARE(flags, dialogFlags);
+        QVERIFY(modal);
+        QVERIFY(!QApplication::activeModalWidget());
+    }
+    QCOMPARE(readConfig(), QByteArray("1000\n0\n0\n"));
 }
 
 void tst_AppEngine::saveReplacesALongerFile()

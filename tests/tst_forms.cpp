@@ -204,13 +204,13 @@ void tst_Forms::widgetTree_data()
             << form << object << QByteArray(cls) << parent << layout << r << c << rs << cs;
     };
     row("UI_Core", "frame7", "QFrame", "UI_Core", "UI_CoreLayout", 0, 0);
-    row("UI_Core", "m_frequency", "QLabel", "frame7", NoLayout, 0, 0);
+    row("UI_Core", "m_frequency", "FittingLabel", "frame7", NoLayout, 0, 0);
 
     row("UI_Node", "frame3", "QFrame", "UI_Node", "UI_NodeLayout", 0, 0);
     row("UI_Node", "frame5", "QFrame", "frame3", "frame3Layout", 0, 0);
     row("UI_Node", "frame4", "QFrame", "frame3", "frame3Layout", 1, 0);
     row("UI_Node", "pixmapLabel3", "QLabel", "frame3", "frame3Layout", 2, 0);
-    row("UI_Node", "m_cpu_name", "QLabel", "frame5", NoLayout, 0, 0);
+    row("UI_Node", "m_cpu_name", "FittingLabel", "frame5", NoLayout, 0, 0);
 
     row("UI_Main", "mainframe", "QFrame", "UI_Main", "UI_MainLayout", 0, 0);
     row("UI_Main", "frame4", "QFrame", "mainframe", "mainframeLayout", 0, 0, 1, 3);

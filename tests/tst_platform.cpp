@@ -282,10 +282,43 @@ private slots:
     void guardDirectory_data();
     void guardDirectory();
 
+    void windowSystem_data();
+    void windowSystem();
+
 private:
     // The guards these tests take live here, and go with it.
     QTemporaryDir m_runtime;
 };
+
+namespace {
+
+// Sets an environment variable for as long as this lives; a null value unsets it.
+class EnvironmentVariable
+{
+public:
+    EnvironmentVariable(const char *name, const QByteArray &value)
+        : m_name(name)
+        , m_wasSet(qEnvironmentVariableIsSet(name))
+        , m_old(qgetenv(name))
+    {
+        set(value);
+    }
+    ~EnvironmentVariable() { set(m_wasSet ? m_old : QByteArray()); }
+
+private:
+    void set(const QByteArray &value)
+    {
+        if (value.isNull())
+            qunsetenv(m_name);
+        else
+            qputenv(m_name, value);
+    }
+    const char *m_name;
+    bool m_wasSet;
+    QByteArray m_old;
+};
+
+} // namespace
 
 void tst_Platform::initTestCase()
 {
@@ -962,6 +995,49 @@ void tst_Platform::guardDirectory()
         QCOMPARE(found.first(), named);
     else
         QVERIFY2(fallbacks.contains(found.first()), qPrintable(found.first()));
+}
+
+void tst_Platform::windowSystem_data()
+{
+    // Null stands for an unset variable.
+    QTest::addColumn<QByteArray>("qtPlatform");
+    QTest::addColumn<QByteArray>("display");
+    QTest::addColumn<QByteArray>("used"); // null: left as it was, to the user or to Qt
+
+    const QByteArray unset;
+    const QByteArray x11 = "xcb;wayland";
+    QTest::newRow("nothing chosen, an X display") << unset << QByteArray(":0") << x11;
+    QTest::newRow("nothing chosen, a remote X display")
+        << unset << QByteArray("localhost:10.0") << x11;
+    QTest::newRow("chosen empty, an X display") << QByteArray("") << QByteArray(":0") << x11;
+    QTest::newRow("nothing chosen, no X display") << unset << unset << unset;
+    QTest::newRow("nothing chosen, an empty display") << unset << QByteArray("") << unset;
+    QTest::newRow("wayland chosen") << QByteArray("wayland") << QByteArray(":0") << unset;
+    QTest::newRow("xcb chosen") << QByteArray("xcb") << QByteArray(":0") << unset;
+    QTest::newRow("offscreen chosen, no X display") << QByteArray("offscreen") << unset << unset;
+}
+
+void tst_Platform::windowSystem()
+{
+    QFETCH(QByteArray, qtPlatform);
+    QFETCH(QByteArray, display);
+    QFETCH(QByteArray, used);
+
+    const char *choice
+        = platform::windowSystemFor(qtPlatform.isNull() ? nullptr : qtPlatform.constData(),
+                                    display.isNull() ? nullptr : display.constData());
+    QCOMPARE(QByteArray(choice), used);
+
+    // From the process's environment to the variable Qt reads.
+    {
+        EnvironmentVariable platformVariable("QT_QPA_PLATFORM", qtPlatform);
+        EnvironmentVariable displayVariable("DISPLAY", display);
+        platform::chooseWindowSystem();
+        QCOMPARE(qEnvironmentVariableIsSet("QT_QPA_PLATFORM"),
+                 !(used.isNull() && qtPlatform.isNull()));
+        QCOMPARE(qgetenv("QT_QPA_PLATFORM"), used.isNull() ? qtPlatform : used);
+        QCOMPARE(qgetenv("DISPLAY"), display);
+    }
 }
 
 QTEST_GUILESS_MAIN(tst_Platform)

@@ -116,8 +116,12 @@ void tst_Program::closingTheWindowEndsIt()
     QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
     QTemporaryDir directory;
     RuntimeDirectory runtime;
+    // As on a Wayland desktop with XWayland: no platform chosen, and both displays named. The
+    // program runs on the X display, where the window is met.
     QProcessEnvironment environment = programEnvironment(runtime);
-    environment.insert(QStringLiteral("QT_QPA_PLATFORM"), QStringLiteral("xcb"));
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-kelvra-test"));
     environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server.display()));
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);

@@ -1,16 +1,21 @@
 #include "contexttranslator.h"
 #include "corewidget.h"
+#include "fittinglabel.h"
 #include "nodewidget.h"
 #include "uimain.h"
 
+#include <QApplication>
+#include <QFontMetricsF>
 #include <QFrame>
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
 #include <QPointer>
+#include <QScopeGuard>
 #include <QTest>
 
 #include <climits>
+#include <memory>
 
 namespace {
 
@@ -88,6 +93,14 @@ QString compareBox(const QImage &shot, QWidget *in, NodeWidget &box, int lines)
     return diff;
 }
 
+// Whether a text in that font fits the label: its advance no wider, its ink no taller.
+bool fitsIn(const QFont &font, const QString &text, const QLabel *label)
+{
+    const QFontMetricsF metrics(font, label);
+    return metrics.horizontalAdvance(text) <= label->width()
+        && metrics.tightBoundingRect(text).height() <= label->height();
+}
+
 } // namespace
 
 class tst_Widgets : public QObject
@@ -110,6 +123,8 @@ private slots:
     void nodeRendering_data();
     void nodeRendering();
     void boxesInMainWindow();
+    void textsFitTheirLabels_data();
+    void textsFitTheirLabels();
 };
 
 void tst_Widgets::initTestCase()
@@ -329,6 +344,100 @@ void tst_Widgets::boxesInMainWindow()
         QVERIFY2(diff.isEmpty(),
                  qPrintable(box->findChild<QLabel *>("m_cpu_name")->text() + ": " + diff));
     }
+}
+
+void tst_Widgets::textsFitTheirLabels_data()
+{
+    QTest::addColumn<int>("points");
+    QTest::addColumn<int>("node"); // -1: a core line
+    QTest::addColumn<bool>("multiCore");
+    QTest::addColumn<int>("core");
+    QTest::addColumn<int>("mhz");
+    QTest::addColumn<QString>("text");
+    struct Text
+    {
+        const char *what;
+        int node;
+        bool multiCore;
+        int core;
+        int mhz;
+        const char *text;
+    };
+    const Text texts[] = {
+        { "core 7", -1, true, 7, 2100, "7: 2100 MHz" },
+        { "core 15", -1, true, 15, 4650, "15: 4650 MHz" },
+        { "core 31", -1, true, 31, 4650, "31: 4650 MHz" },
+        { "single core", -1, false, 0, 2100, "2100 MHz" },
+        { "node 3", 3, false, 0, 0, "CPU3" },
+        { "node 1000", 1000, false, 0, 0, "CPU1000" },
+    };
+    // The application font at the sizes desktops use, from Qt's own default up.
+    for (int points : { 9, 10, 11, 12 }) {
+        for (const Text &t : texts) {
+            QTest::addRow("%d pt, %s", points, t.what) << points << t.node << t.multiCore << t.core
+                                                       << t.mhz << QString::fromLatin1(t.text);
+        }
+    }
+}
+
+// The labels have the size of the panels' windows: a text too wide for the application's font is
+// drawn smaller, whole, and no smaller than it has to be.
+void tst_Widgets::textsFitTheirLabels()
+{
+    QFETCH(int, points);
+    QFETCH(int, node);
+    QFETCH(QString, text);
+
+    const QFont appFont = QApplication::font();
+    QFont font = appFont;
+    font.setPointSize(points);
+    QApplication::setFont(font);
+    const auto restore = qScopeGuard([&] { QApplication::setFont(appFont); });
+
+    std::unique_ptr<QWidget> widget;
+    FittingLabel *label = nullptr;
+    QRect geometry;
+    if (node < 0) {
+        QFETCH(bool, multiCore);
+        QFETCH(int, core);
+        QFETCH(int, mhz);
+        auto line = std::make_unique<CoreWidget>(nullptr, multiCore, core);
+        line->setSpeed(mhz);
+        label = line->findChild<FittingLabel *>(QStringLiteral("m_frequency"));
+        geometry = QRect(10, 10, 80, 16);
+        widget = std::move(line);
+    } else {
+        widget = std::make_unique<NodeWidget>(nullptr, node, 1, false);
+        label = widget->findChild<FittingLabel *>(QStringLiteral("m_cpu_name"));
+        geometry = QRect(17, 10, 70, 20);
+    }
+    QVERIFY(label);
+    widget->show();
+    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+
+    QCOMPARE(label->text(), text);
+    QCOMPARE(label->geometry(), geometry);
+    QCOMPARE(label->font(), font);
+    const QFont shown = label->shownFont();
+    QVERIFY2(fitsIn(shown, text, label), qPrintable(shown.toString()));
+    if (fitsIn(font, text, label)) {
+        QCOMPARE(shown, font);
+    } else {
+        // The same font, a size smaller, and not a quarter point smaller than it has to be.
+        QCOMPARE(shown.family(), font.family());
+        QCOMPARE(shown.weight(), font.weight());
+        QVERIFY(shown.pointSizeF() < points);
+        QFont larger = shown;
+        larger.setPointSizeF(shown.pointSizeF() + 0.25);
+        QVERIFY2(!fitsIn(larger, text, label), qPrintable(shown.toString()));
+    }
+    // Drawn in the pictures' colours, green on black, in the label's place.
+    const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
+    const QString diff = node < 0
+        ? compareRendering(shot, label->parentWidget()->mapTo(widget.get(), QPoint()),
+                           picture("core_panel"), geometry)
+        : compareBox(shot, widget.get(), *static_cast<NodeWidget *>(widget.get()), 1);
+    QVERIFY2(diff.isEmpty(), qPrintable(diff));
 }
 
 QTEST_MAIN(tst_Widgets)

@@ -5,37 +5,8 @@
 #include <QDeadlineTimer>
 #include <QThread>
 
-#include <X11/Xlib.h>
-
-namespace {
-
-// A viewable child of the root window with that name; 0 when there is none (yet).
-Window findWindow(Display *display, const QByteArray &name)
-{
-    Window root = 0;
-    Window parent = 0;
-    Window *children = nullptr;
-    unsigned int count = 0;
-    if (!XQueryTree(display, DefaultRootWindow(display), &root, &parent, &children, &count))
-        return 0;
-    Window found = 0;
-    for (unsigned int i = 0; i < count && !found; ++i) {
-        char *windowName = nullptr;
-        XWindowAttributes attributes;
-        if (XFetchName(display, children[i], &windowName) && windowName) {
-            if (name == windowName && XGetWindowAttributes(display, children[i], &attributes)
-                && attributes.map_state == IsViewable) {
-                found = children[i];
-            }
-            XFree(windowName);
-        }
-    }
-    if (children)
-        XFree(children);
-    return found;
-}
-
-} // namespace
+// Xlib after Qt: its macros would break Qt's headers.
+#include "xwindow.h"
 
 QString closeWindow(const QByteArray &displayName, const QByteArray &name, int timeoutMs)
 {
@@ -44,7 +15,9 @@ QString closeWindow(const QByteArray &displayName, const QByteArray &name, int t
         return QStringLiteral("cannot open display ") + QString::fromLocal8Bit(displayName);
     const QDeadlineTimer deadline(timeoutMs);
     Window window = 0;
-    while (!(window = findWindow(display, name)) && !deadline.hasExpired())
+    XWindowAttributes attributes;
+    while (!(window = findViewableWindow(display, name.constData(), &attributes))
+           && !deadline.hasExpired())
         QThread::msleep(20);
     if (!window) {
         XCloseDisplay(display);

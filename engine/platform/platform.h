@@ -79,6 +79,16 @@ Handle createNamedGuard(const char *name, quint32 *lastError);
 // disk, instead of ending the process; its caller then learns of it and can say so.
 void failWritesPastFileSizeLimit();
 
+// The window system to ask Qt for, given the environment's QT_QPA_PLATFORM and DISPLAY (null
+// where unset). Only X11 lets a client keep its window on top and in its place; a Wayland
+// compositor decides both itself. So where the user has chosen no platform and an X display is at
+// hand, as on most Wayland desktops through XWayland, this is "xcb;wayland": X11, and Wayland
+// should the display not answer. Otherwise null: the user's choice stands, or Qt picks.
+const char *windowSystemFor(const char *qtPlatform, const char *display);
+// Asks Qt, through QT_QPA_PLATFORM, for what windowSystemFor() gives in the process's environment.
+// Call it before the application object is made.
+void chooseWindowSystem();
+
 // Milliseconds from a monotonic clock, wrapping at 2^32.
 quint32 millisecondClock();
 // The time-stamp counter of the processor the calling thread runs on.

@@ -427,6 +427,23 @@ void failWritesPastFileSizeLimit()
     std::signal(SIGXFSZ, SIG_IGN);
 }
 
+const char *windowSystemFor(const char *qtPlatform, const char *display)
+{
+    // An empty variable counts as unset, as Qt itself reads QT_QPA_PLATFORM.
+    if (qtPlatform && *qtPlatform)
+        return nullptr;
+    if (!display || !*display)
+        return nullptr;
+    return "xcb;wayland";
+}
+
+void chooseWindowSystem()
+{
+    if (const char *choice
+        = windowSystemFor(std::getenv("QT_QPA_PLATFORM"), std::getenv("DISPLAY")))
+        setenv("QT_QPA_PLATFORM", choice, 1);
+}
+
 quint32 millisecondClock()
 {
     if (s_fakes.milliseconds)

@@ -1,0 +1,92 @@
+#include "fittinglabel.h"
+
+#include <QFontMetricsF>
+#include <QPainter>
+#include <QStyle>
+
+#include <algorithm>
+#include <cmath>
+
+FittingLabel::FittingLabel(QWidget *parent)
+    : QLabel(parent)
+{ }
+
+QRect FittingLabel::room() const
+{
+    const int m = margin();
+    return contentsRect().adjusted(m, m, -m, -m);
+}
+
+bool FittingLabel::fits(const QFont &font) const
+{
+    const QFontMetricsF metrics(font, this);
+    const QSize size = room().size();
+    return metrics.horizontalAdvance(text()) <= size.width()
+        && metrics.tightBoundingRect(text()).height() <= size.height();
+}
+
+QFont FittingLabel::shownFont() const
+{
+    const QFont base = font();
+    const QSize size = room().size();
+    if (text() != m_fittedText || base != m_fittedFrom || size != m_fittedRoom) {
+        m_fittedText = text();
+        m_fittedFrom = base;
+        m_fittedRoom = size;
+        m_fitted = fitted();
+    }
+    return m_fitted;
+}
+
+QFont FittingLabel::fitted() const
+{
+    const QFont base = font();
+    if (text().isEmpty() || fits(base))
+        return base;
+
+    // Quarter points, or whole pixels for a font given in pixels.
+    const bool points = base.pointSizeF() > 0;
+    const qreal step = points ? 0.25 : 1.0;
+    const qreal full = points ? base.pointSizeF() : base.pixelSize();
+    auto sized = [&](qreal size) {
+        QFont font(base);
+        if (points)
+            font.setPointSizeF(size);
+        else
+            font.setPixelSize(qRound(size));
+        return font;
+    };
+
+    // Text grows about in proportion to the size: start from that guess, then settle on the
+    // largest size that fits, as hinting rounds each size its own way.
+    const QFontMetricsF metrics(base, this);
+    const QSize size = room().size();
+    const qreal advance = metrics.horizontalAdvance(text());
+    const qreal ink = metrics.tightBoundingRect(text()).height();
+    qreal scale = 1.0;
+    if (advance > 0)
+        scale = std::min(scale, size.width() / advance);
+    if (ink > 0)
+        scale = std::min(scale, size.height() / ink);
+    qreal fitting = std::max(step, std::floor(full * scale / step) * step);
+    while (fitting > step && !fits(sized(fitting)))
+        fitting -= step;
+    while (fitting + step < full && fits(sized(fitting + step)))
+        fitting += step;
+    return sized(fitting);
+}
+
+void FittingLabel::paintEvent(QPaintEvent *event)
+{
+    const QFont shown = shownFont();
+    if (shown == font()) {
+        QLabel::paintEvent(event);
+        return;
+    }
+    // As the label draws plain text, in the fitted font.
+    QPainter painter(this);
+    drawFrame(&painter);
+    painter.setFont(shown);
+    style()->drawItemText(&painter, room(), QStyle::visualAlignment(layoutDirection(), alignment()),
+                          palette(), isEnabled(), text(), foregroundRole());
+}
