@@ -29,40 +29,27 @@ QFont FittingLabel::shownFont() const
 {
     const QFont base = font();
     const QSize size = room().size();
-    if (text() != m_fittedText || base != m_fittedFrom || size != m_fittedRoom) {
-        m_fittedText = text();
-        m_fittedFrom = base;
-        m_fittedRoom = size;
-        m_fitted = fitted();
-    }
-    return m_fitted;
-}
-
-QFont FittingLabel::fitted() const
-{
-    const QFont base = font();
-    if (text().isEmpty() || fits(base))
+    const QFontMetricsF metrics(base, this);
+    const qreal advance = metrics.horizontalAdvance(text());
+    const qreal ink = metrics.tightBoundingRect(text()).height();
+    if (advance <= size.width() && ink <= size.height())
         return base;
 
     // Quarter points, or whole pixels for a font given in pixels.
     const bool points = base.pointSizeF() > 0;
     const qreal step = points ? 0.25 : 1.0;
     const qreal full = points ? base.pointSizeF() : base.pixelSize();
-    auto sized = [&](qreal size) {
+    auto sized = [&](qreal pointsOrPixels) {
         QFont font(base);
         if (points)
-            font.setPointSizeF(size);
+            font.setPointSizeF(pointsOrPixels);
         else
-            font.setPixelSize(qRound(size));
+            font.setPixelSize(qRound(pointsOrPixels));
         return font;
     };
 
     // Text grows about in proportion to the size: start from that guess, then settle on the
     // largest size that fits, as hinting rounds each size its own way.
-    const QFontMetricsF metrics(base, this);
-    const QSize size = room().size();
-    const qreal advance = metrics.horizontalAdvance(text());
-    const qreal ink = metrics.tightBoundingRect(text()).height();
     qreal scale = 1.0;
     if (advance > 0)
         scale = std::min(scale, size.width() / advance);

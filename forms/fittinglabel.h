@@ -3,8 +3,6 @@
 
 #include <QFont>
 #include <QLabel>
-#include <QSize>
-#include <QString>
 
 // A label for one line of plain text on a picture that fixes its size: where the text does not fit
 // in the label's font, it is drawn in a smaller size of that font, just small enough that the
@@ -25,14 +23,6 @@ private:
     QRect room() const;
     // Whether the text, drawn in that font, fits the label: no wider than it, its ink no taller.
     bool fits(const QFont &font) const;
-    QFont fitted() const;
-
-    // The last fitting, worked out again only when the text, the font or the room changes: the
-    // lines are given a new value on every refresh, mostly the same length.
-    mutable QString m_fittedText;
-    mutable QFont m_fittedFrom;
-    mutable QSize m_fittedRoom;
-    mutable QFont m_fitted;
 };
 
 #endif // KELVRA_FITTINGLABEL_H

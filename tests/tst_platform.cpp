@@ -950,12 +950,9 @@ void tst_Platform::guardDirectory()
     case Runtime::Missing:
         break;
     }
-    const QByteArray saved = qgetenv("XDG_RUNTIME_DIR");
-    const auto restore = qScopeGuard([&saved] { qputenv("XDG_RUNTIME_DIR", saved); });
-    if (Runtime(runtime) == Runtime::Unset)
-        qunsetenv("XDG_RUNTIME_DIR");
-    else
-        qputenv("XDG_RUNTIME_DIR", QFile::encodeName(variable));
+    const EnvironmentVariable runtimeVariable(
+        "XDG_RUNTIME_DIR",
+        Runtime(runtime) == Runtime::Unset ? QByteArray() : QFile::encodeName(variable));
 
     const QByteArray name = guardName("directory");
     const QString lockFile = QStringLiteral("/.%1.lock").arg(QString::fromLatin1(name));
