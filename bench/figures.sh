@@ -1,11 +1,11 @@
 #!/usr/bin/env bash
 # What the program costs, each figure printed with its target and whether it is met. The first two
 # are ratios against a floor measured in the same run, which the design cannot go below:
-# - processor time at the 500 ms period against bare pinned workers: user plus system time from
-#   /proc of the program under a private X server and, beside it over the same seconds, of
-#   kelvra_bareworkers, which at the same period starts one pinned worker per processor through the
-#   engine's runner, each doing nothing but ending. Both are printed per minute, with the ratio
-#   (target at most 1.5 x);
+# - processor time at each sample period the options dialog offers (100, 200, 500 and 1000 ms)
+#   against bare pinned workers: user plus system time from /proc of the program under a private
+#   X server and, beside it over the same seconds, of kelvra_bareworkers, which at the same period
+#   starts one pinned worker per processor through the engine's runner, each doing nothing but
+#   ending. Both are printed per minute, with the ratio (target at most 1.5 x at each period);
 # - resident memory against a bare Qt window of the same size that shows as many text labels as the
 #   program's window (a name per node box, a line per core, counted by the same engine) in the same
 #   default font, both read the same way after the same warm-up (target at most 1.2 x);
@@ -15,17 +15,19 @@
 #   window being mapped is not yet values on screen. Beside it, for comparison, a bare window
 #   without labels: from exec to its window being mapped, seen by the same client the same way;
 # - the engine benchmark's refresh / bare-worker ratio (target at most 1.5, as it prints).
-# Usage: bench/figures.sh [seconds]   (the processor-time measurement's length, 60 by default)
+# Usage: bench/figures.sh [seconds]   (each period's processor-time measurement, 30 by default)
 # Needs the programs built in ${KELVRA_BUILD_DIR:-build} (kelvra, kelvra_barewindow,
 # kelvra_bareworkers, kelvra_enginebench, kelvra_firstvalues), Xvfb and xwininfo;
 # scripts/bench.sh figures installs and builds first.
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-seconds=${1:-60}
+seconds=${1:-30}
 warmup_s=3
 starts=5
-period_ms=500
+periods_ms=(100 200 500 1000)
+# Resident memory is read at the default period.
+memory_period_ms=500
 build=${KELVRA_BUILD_DIR:-build}
 program=$(realpath "$build/app/kelvra")
 bare=$(realpath "$build/bench/kelvra_barewindow")
@@ -44,7 +46,9 @@ done
 xs_start_server
 directory=$xs_work/run
 mkdir "$directory"
-printf '%d\n0\n0\n' "$period_ms" >"$directory/config.dat"
+# The settings file the program starts from: the period, no bus rounding, not on top.
+settings() { printf '%d\n0\n0\n' "$1" >"$directory/config.dat"; }
+settings "$memory_period_ms"
 hz=$(getconf CLK_TCK)
 # What the program's window shows, from the same engine: node boxes, lines in each, and whether
 # the lines lead with the core number. The bare window shows as many labels.
@@ -100,26 +104,33 @@ start_ms=$st_median start_min=$st_min start_max=$st_max
 start_time wait_bare_mapped "$bare"
 bare_start_ms=$st_median bare_start_min=$st_min bare_start_max=$st_max
 
-echo "... resident memory, and processor time beside bare pinned workers, at the $period_ms ms" \
-  "period ($seconds s)"
-xs_launch "$directory" "$program"
-kelvra=$xs_pid
-xs_wait_viewable "$kelvra" Kelvra
-# The floor runs beside the program, over the very same seconds: what starting a pinned thread
-# costs swings with whatever else the machine runs, and so both readings see the same load.
-xs_launch "$directory" "$workers" "$period_ms"
-bareworkers=$xs_pid
-sleep "$warmup_s"
-# After the warm-up: the window is laid out to its final size only after it was first mapped.
-read -r width height < <(xs_window_size Kelvra)
-read -r kelvra_rss _ _ < <(xs_reading "$kelvra")
-cpu0=$(xs_cpu_ticks "$kelvra")
-floor0=$(xs_cpu_ticks "$bareworkers")
-sleep "$seconds"
-cpu1=$(xs_cpu_ticks "$kelvra")
-floor1=$(xs_cpu_ticks "$bareworkers")
-xs_stop "$kelvra"
-xs_stop "$bareworkers"
+# Processor time at each period, in ticks of the program and of the floor; resident memory at the
+# default period.
+declare -A cpu_ticks floor_ticks
+for period_ms in "${periods_ms[@]}"; do
+  echo "... processor time beside bare pinned workers at the $period_ms ms period ($seconds s)"
+  settings "$period_ms"
+  xs_launch "$directory" "$program"
+  kelvra=$xs_pid
+  xs_wait_viewable "$kelvra" Kelvra
+  # The floor runs beside the program, over the very same seconds: what starting a pinned thread
+  # costs swings with whatever else the machine runs, and so both readings see the same load.
+  xs_launch "$directory" "$workers" "$period_ms"
+  bareworkers=$xs_pid
+  sleep "$warmup_s"
+  if [ "$period_ms" -eq "$memory_period_ms" ]; then
+    # After the warm-up: the window is laid out to its final size only after it was first mapped.
+    read -r width height < <(xs_window_size Kelvra)
+    read -r kelvra_rss _ _ < <(xs_reading "$kelvra")
+  fi
+  cpu0=$(xs_cpu_ticks "$kelvra")
+  floor0=$(xs_cpu_ticks "$bareworkers")
+  sleep "$seconds"
+  cpu_ticks[$period_ms]=$(($(xs_cpu_ticks "$kelvra") - cpu0))
+  floor_ticks[$period_ms]=$(($(xs_cpu_ticks "$bareworkers") - floor0))
+  xs_stop "$kelvra"
+  xs_stop "$bareworkers"
+done
 
 echo "... resident memory of a bare window with $labels labels"
 xs_launch "$directory" "$bare" "$width" "$height" "$nodes" "$lines" "$multicore"
@@ -140,21 +151,23 @@ per_minute() {
   awk -v t="$1" -v hz="$hz" -v s="$seconds" 'BEGIN {
     printf "%.3f %.3f\n", t / hz * 60 / s, t / hz / s * 100 }'
 }
-read -r cpu_s cpu_pct < <(per_minute $((cpu1 - cpu0)))
-read -r floor_s floor_pct < <(per_minute $((floor1 - floor0)))
-# Empty when the floor took no tick at all: no ratio then.
-cpu_ratio=$(awk -v a="$((cpu1 - cpu0))" -v b="$((floor1 - floor0))" 'BEGIN {
-  if (b > 0) printf "%.2f", a / b }')
 rss_ratio=$(awk -v a="$kelvra_rss" -v b="$bare_rss" 'BEGIN { printf "%.2f", a / b }')
 
 echo
 printf '%-44s %-38s %-16s %s\n' figure value target result
-printf '%-44s %-38s %-16s %s\n' "processor time per minute, $period_ms ms period" \
-  "$cpu_s s = $cpu_pct % of one processor" "(measured)" "-"
-printf '%-44s %-38s %-16s %s\n' "  bare pinned workers, same period" \
-  "$floor_s s = $floor_pct % of one processor" "(the floor)" "-"
-printf '%-44s %-38s %-16s %s\n' "processor time, kelvra / bare workers" "${cpu_ratio:-?} x" \
-  "at most 1.5 x" "$(met "${cpu_ratio:-99} <= 1.5")"
+for period_ms in "${periods_ms[@]}"; do
+  read -r cpu_s cpu_pct < <(per_minute "${cpu_ticks[$period_ms]}")
+  read -r floor_s floor_pct < <(per_minute "${floor_ticks[$period_ms]}")
+  # Empty when the floor took no tick at all: no ratio then.
+  cpu_ratio=$(awk -v a="${cpu_ticks[$period_ms]}" -v b="${floor_ticks[$period_ms]}" 'BEGIN {
+    if (b > 0) printf "%.2f", a / b }')
+  printf '%-44s %-38s %-16s %s\n' "processor time per minute, $period_ms ms period" \
+    "$cpu_s s = $cpu_pct % of one processor" "(measured)" "-"
+  printf '%-44s %-38s %-16s %s\n' "  bare pinned workers, same period" \
+    "$floor_s s = $floor_pct % of one processor" "(the floor)" "-"
+  printf '%-44s %-38s %-16s %s\n' "  kelvra / bare workers" "${cpu_ratio:-?} x" \
+    "at most 1.5 x" "$(met "${cpu_ratio:-99} <= 1.5")"
+done
 printf '%-44s %-38s %-16s %s\n' "resident memory, kelvra / labelled window" \
   "$kelvra_rss / $bare_rss kB = $rss_ratio x" "at most 1.2 x" "$(met "$rss_ratio <= 1.2")"
 printf '%-44s %-38s %-16s %s\n' "start to first values on screen (median)" \
@@ -163,6 +176,6 @@ printf '%-44s %-38s %-16s %s\n' "  bare window, start to mapped (median)" \
   "$bare_start_ms ms ($bare_start_min to $bare_start_max)" "(for comparison)" "-"
 printf '%-44s %-38s %-16s %s\n' "engine refresh / bare-worker ratio" "${ratio:-?}" \
   "at most 1.5" "$(met "${ratio:-99} <= 1.5")"
-echo "(processor time over the same ${seconds} s for both, scaled to a minute; memory read after a" \
-  "${warmup_s} s warm-up;"
+echo "(processor time over the same ${seconds} s for both at each period, scaled to a minute; memory" \
+  "read after a ${warmup_s} s warm-up at the $memory_period_ms ms period;"
 echo " window ${width}x${height} for both, $labels text labels in each: $nodes boxes of $lines line(s))"

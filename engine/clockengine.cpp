@@ -2,6 +2,7 @@
 
 #include "constants.h"
 #include "cpuprobe.h"
+#include "platform/platform.h"
 #include "tscsampler.h"
 
 #include <QMessageBox>
@@ -154,9 +155,15 @@ quint32 measureThreadProc(void *parameter)
     auto *measure = static_cast<MeasureParam *>(param->data);
 
     measure->mhz = 0;
-    do {
+    for (;;) {
         measure->mhz = measure->sampler->measure(false, AllowedError);
-    } while (measure->mhz == 0);
+        if (measure->mhz != 0)
+            break;
+        // Most tries come too early: sleep until the interval has passed, so that the thread
+        // neither keeps its processor busy meanwhile nor takes its sample later than the tick.
+        // A try that failed for another reason (too wide a bracket) is made again at once.
+        platform::waitUntilMillisecond(measure->sampler->readyAt(AllowedError));
+    }
 
     runner->signalDone();
     return 0;

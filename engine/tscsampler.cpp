@@ -8,6 +8,17 @@
 
 #include "platform/platform.h"
 
+namespace {
+
+// k: the bracket bound in parts of the counter advance, the least interval in milliseconds and
+// the outlier bound's base, all from the allowed error in parts per million.
+qint64 leastInterval(int allowedError)
+{
+    return 1000000 / allowedError;
+}
+
+} // namespace
+
 TscSampler::TscSampler()
     : m_suspect(false)
     , m_lastMHz(0)
@@ -16,6 +27,11 @@ TscSampler::TscSampler()
     , m_refWidth(0)
 {
     measure(true, 10000);
+}
+
+quint32 TscSampler::readyAt(int allowedError) const
+{
+    return m_refTimeMs + quint32(leastInterval(allowedError));
 }
 
 void TscSampler::sample(quint32 &timeMs, qint64 &tsc, qint64 &width)
@@ -67,7 +83,7 @@ quint32 TscSampler::measure(bool reset, int allowedError)
     if (advance <= 0)
         m_refTsc = counter;
 
-    const qint64 k = 1000000 / allowedError;
+    const qint64 k = leastInterval(allowedError);
     if ((m_refWidth + width) * k > advance)
         return 0;
 

@@ -14,6 +14,9 @@ public:
     // One attempt. 0 means no value this time (call again); anything else is the clock in MHz.
     // allowedError is in parts per million and must be positive.
     quint32 measure(bool reset, int allowedError);
+    // The millisecond-clock value from which on measure() with that allowed error can give a
+    // value: until then too little time has passed since the reference.
+    quint32 readyAt(int allowedError) const;
 
 private:
     static void sample(quint32 &timeMs, qint64 &tsc, qint64 &width);

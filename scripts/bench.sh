@@ -1,6 +1,8 @@
 #!/usr/bin/env bash
 # Builds Kelvra and runs a benchmark, which prints its figures. Installs what is missing first.
 # Usage: scripts/bench.sh engine [refreshes]
+#        scripts/bench.sh steadiness [seconds] [period-ms...]   (the engine on a timer at each
+#                                               sample period; see bench/steadiness.cpp)
 #        scripts/bench.sh figures [seconds]   (what the program costs; see bench/figures.sh)
 # The soak and the fuzzing have commands of their own: scripts/soak.sh and scripts/fuzz.sh.
 # KELVRA_BUILD_DIR (default build) selects another build.
@@ -17,6 +19,12 @@ case "$which" in
     cmake --build "$build" --parallel --target kelvra_enginebench
     "$build/bench/kelvra_enginebench" "$@"
     ;;
+  steadiness)
+    bash scripts/deps.sh
+    cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
+    cmake --build "$build" --parallel --target kelvra_steadiness
+    "$build/bench/kelvra_steadiness" "$@"
+    ;;
   figures)
     bash scripts/deps.sh x11-utils
     cmake -S . -B "$build" -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo >/dev/null
@@ -25,7 +33,7 @@ case "$which" in
     KELVRA_BUILD_DIR=$build bash bench/figures.sh "$@"
     ;;
   *)
-    echo "unknown benchmark '$which' (known: engine, figures)" >&2
+    echo "unknown benchmark '$which' (known: engine, steadiness, figures)" >&2
     exit 2
     ;;
 esac

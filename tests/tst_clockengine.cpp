@@ -2,9 +2,13 @@
 #include "fakemachine.h"
 
 #include <QElapsedTimer>
+#include <QScopeGuard>
 #include <QTest>
 
+#include <atomic>
+#include <ctime>
 #include <optional>
+#include <utility>
 
 Q_DECLARE_METATYPE(QList<FakeProcessor>)
 
@@ -29,9 +33,11 @@ private slots:
     void measurement();
     void lookups_data();
     void lookups();
+    void workerSleepsUntilTheInterval();
     void unmeasurableProcessors();
     void noProcessorTable();
     void realMachine();
+    void realMeasurementSleeps();
 };
 
 void tst_ClockEngine::roundToFraction_data()
@@ -224,6 +230,73 @@ void tst_ClockEngine::lookups()
     }
 }
 
+// A processor whose millisecond clock stands still unless it is waited on (or, so that a worker
+// that never waits still gets there, every thousandth reading), and whose counter runs at 2100 MHz
+// of that clock plus a tick a reading: brackets of one tick, and values exact wherever they are
+// taken.
+namespace stillClock {
+
+std::atomic<quint32> s_clock { 1 };
+std::atomic<int> s_clockReadings { 0 };
+std::atomic<int> s_counterReadings { 0 };
+// Written by the worker, read by the test after the run's event: no lock needed.
+QList<quint32> s_waits;
+
+quint32 milliseconds()
+{
+    if (++s_clockReadings % 1000 == 0)
+        ++s_clock;
+    return s_clock;
+}
+
+quint64 counter()
+{
+    return quint64(s_clock) * 2100 * 1000 + quint64(++s_counterReadings);
+}
+
+void waitUntil(quint32 milliseconds)
+{
+    s_waits << milliseconds;
+    if (qint32(milliseconds - s_clock) > 0)
+        s_clock = milliseconds;
+}
+
+} // namespace stillClock
+
+// A measurement that comes before the sampler's interval has passed sleeps until the very
+// millisecond that ends it and measures then: one early try, one wait, one try that gives the
+// value. One that comes after the interval measures at once.
+void tst_ClockEngine::workerSleepsUntilTheInterval()
+{
+    using namespace stillClock;
+    platform::Sources fakes;
+    fakes.milliseconds = milliseconds;
+    fakes.counter = counter;
+    fakes.waitUntilMillisecond = waitUntil;
+    fakes.processorCount = 1;
+    platform::setSourcesForTesting(fakes);
+    const auto restore = qScopeGuard([] { platform::setSourcesForTesting({}); });
+    ClockEngine engine;
+    QVERIFY(engine.init());
+    constexpr int ReadingsPerTry = 3;
+
+    for (int round = 0; round < 3; ++round) {
+        // The sampler's reference is the clock as it stands: at its creation, then at each value.
+        const quint32 reference = s_clock;
+        const int readings = s_counterReadings;
+        QCOMPARE(engine.measureProcessor(0), 2100u);
+        QCOMPARE(std::exchange(s_waits, {}), QList<quint32> { reference + 100 });
+        QCOMPARE(s_counterReadings - readings, 2 * ReadingsPerTry);
+    }
+
+    // A period of 500 ms after the last value: ready at the first try.
+    s_clock += 500;
+    const int readings = s_counterReadings;
+    QCOMPARE(engine.measureProcessor(0), 2100u);
+    QCOMPARE(s_waits, QList<quint32>());
+    QCOMPARE(s_counterReadings - readings, ReadingsPerTry);
+}
+
 void tst_ClockEngine::unmeasurableProcessors()
 {
     FakeMachine fake(fakeProcessors(3), 0x5u);
@@ -290,6 +363,35 @@ void tst_ClockEngine::realMachine()
                                 .arg(values.at(p))
                                 .arg(counterMhz)));
     }
+}
+
+// The first measurement after init has to wait for the sampler's 100 ms interval: that takes its
+// wall time, yet only a small part of it in processor time, as the worker sleeps meanwhile.
+void tst_ClockEngine::realMeasurementSleeps()
+{
+    quint32 processMask = 0;
+    quint32 systemMask = 0;
+    QVERIFY(platform::processAffinityMask(&processMask, &systemMask));
+    QVERIFY(processMask != 0);
+    const int processor = __builtin_ctz(processMask);
+
+    QElapsedTimer wall;
+    wall.start();
+    ClockEngine engine;
+    QVERIFY(engine.init());
+    const std::clock_t processorTime = std::clock();
+    const qint64 measuringStarted = wall.elapsed();
+    QVERIFY(engine.measureProcessor(processor) > 0);
+    const qint64 wallMs = wall.elapsed();
+    // The whole process: the worker's time is added to it when the worker ends.
+    const double processorMs = double(std::clock() - processorTime) * 1000.0 / CLOCKS_PER_SEC;
+
+    // The reference was read during init, in whole milliseconds: at least 99 ms before the value.
+    QVERIFY2(wallMs >= 99, qPrintable(QStringLiteral("value after %1 ms").arg(wallMs)));
+    QVERIFY2(processorMs < 0.25 * double(wallMs - measuringStarted),
+             qPrintable(QStringLiteral("%1 ms of processor time in %2 ms")
+                            .arg(processorMs)
+                            .arg(wallMs - measuringStarted)));
 }
 
 QTEST_APPLESS_MAIN(tst_ClockEngine)

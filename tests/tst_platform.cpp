@@ -16,6 +16,7 @@
 
 #include <atomic>
 #include <chrono>
+#include <ctime>
 #include <functional>
 #include <memory>
 #include <thread>
@@ -268,6 +269,7 @@ private slots:
     void handlesClosedWhileInUse();
 
     void millisecondClockFollowsRealTime();
+    void waitUntilMillisecond();
     void counterAdvancesOnPinnedThread();
     void cpuidOnThisMachine();
 
@@ -609,6 +611,34 @@ void tst_Platform::millisecondClockFollowsRealTime()
                             .arg(advanced)
                             .arg(shortest + 20)
                             .arg(longest - 20)));
+}
+
+// The wait sleeps until the clock reads the millisecond asked for, using next to no processor
+// time; a millisecond the clock has reached, however far back, ends it at once, and so does any
+// while a fake clock stands in for the real one.
+void tst_Platform::waitUntilMillisecond()
+{
+    const std::clock_t processorTime = std::clock();
+    const quint32 target = platform::millisecondClock() + 100;
+    platform::waitUntilMillisecond(target);
+    const quint32 woke = platform::millisecondClock();
+    const double processorMs = double(std::clock() - processorTime) * 1000.0 / CLOCKS_PER_SEC;
+    QVERIFY2(qint32(woke - target) >= 0,
+             qPrintable(QStringLiteral("woke at %1, %2 ms early").arg(woke).arg(target - woke)));
+    QVERIFY2(processorMs < 25,
+             qPrintable(QStringLiteral("%1 ms of processor time").arg(processorMs)));
+
+    QElapsedTimer timer;
+    timer.start();
+    const quint32 now = platform::millisecondClock();
+    for (quint32 behind : { 0u, 1u, 1000u, 0x7FFFFFFFu })
+        platform::waitUntilMillisecond(now - behind);
+    platform::Sources fakes;
+    fakes.milliseconds = fakeMilliseconds;
+    platform::setSourcesForTesting(fakes);
+    platform::waitUntilMillisecond(FakeMilliseconds + 3600 * 1000);
+    platform::setSourcesForTesting({});
+    QVERIFY2(timer.elapsed() < WaitLimitMs, qPrintable(QString::number(timer.elapsed())));
 }
 
 void tst_Platform::counterAdvancesOnPinnedThread()

@@ -91,6 +91,11 @@ void chooseWindowSystem();
 
 // Milliseconds from a monotonic clock, wrapping at 2^32.
 quint32 millisecondClock();
+// Sleeps, without using the processor, until millisecondClock() reads the given value, and wakes
+// just after that millisecond has begun. Returns at once for a value that the clock has reached
+// already (up to 2^31 ms behind it, as the clock wraps). With a fake millisecond clock installed
+// it never sleeps: the fakes' waitUntilMillisecond, where given, stands in for it.
+void waitUntilMillisecond(quint32 milliseconds);
 // The time-stamp counter of the processor the calling thread runs on.
 quint64 readCounter();
 
@@ -119,6 +124,7 @@ struct Sources
 {
     quint64 (*counter)() = nullptr;
     quint32 (*milliseconds)() = nullptr;
+    void (*waitUntilMillisecond)(quint32 milliseconds) = nullptr;
     bool (*identificationBitToggles)() = nullptr;
     // processor is pinnedProcessor() of the calling thread.
     CpuidRegisters (*cpuid)(int processor, quint32 leaf) = nullptr;

@@ -115,6 +115,14 @@ quint32 existingProcessors(int count)
     return count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1;
 }
 
+// The monotonic clock in whole milliseconds, not wrapped.
+quint64 monotonicMilliseconds()
+{
+    timespec now;
+    clock_gettime(CLOCK_MONOTONIC, &now);
+    return quint64(now.tv_sec) * 1000u + quint64(now.tv_nsec) / 1000000u;
+}
+
 thread_local int t_pinnedProcessor = -1;
 
 struct ThreadObject : HandleObject
@@ -448,10 +456,30 @@ quint32 millisecondClock()
 {
     if (s_fakes.milliseconds)
         return s_fakes.milliseconds();
-    timespec now;
-    clock_gettime(CLOCK_MONOTONIC, &now);
     // Unsigned arithmetic wraps at 2^32 as the clock is meant to.
-    return quint32(quint64(now.tv_sec) * 1000u + quint64(now.tv_nsec) / 1000000u);
+    return quint32(monotonicMilliseconds());
+}
+
+void waitUntilMillisecond(quint32 milliseconds)
+{
+    if (s_fakes.waitUntilMillisecond) {
+        s_fakes.waitUntilMillisecond(milliseconds);
+        return;
+    }
+    // The fake clock's time is not the system's: sleeping towards it would only slow a test.
+    if (s_fakes.milliseconds)
+        return;
+    const quint64 now = monotonicMilliseconds();
+    const auto ahead = qint32(milliseconds - quint32(now));
+    if (ahead <= 0)
+        return;
+    // An absolute deadline on the clock the milliseconds come from: the thread wakes right at the
+    // start of that millisecond, however long the way into the sleep took.
+    const quint64 wake = now + quint64(ahead);
+    timespec deadline;
+    deadline.tv_sec = time_t(wake / 1000u);
+    deadline.tv_nsec = long(wake % 1000u) * 1000000L;
+    while (clock_nanosleep(CLOCK_MONOTONIC, TIMER_ABSTIME, &deadline, nullptr) == EINTR) { }
 }
 
 quint64 readCounter()
