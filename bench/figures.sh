@@ -11,9 +11,11 @@
 #   default font, both read the same way after the same warm-up (target at most 1.2 x);
 # - time from start to the first values on screen: from exec until kelvra_firstvalues, looking
 #   every 2 ms, sees the core lines' text in the window's image, median of five starts (no target
-#   set). The program maps its window before its first refresh and paints it only after, so the
-#   window being mapped is not yet values on screen. Beside it, for comparison, a bare window
-#   without labels: from exec to its window being mapped, seen by the same client the same way;
+#   set). With the settings file written below, the program maps its window before its first
+#   refresh (applying the file's always-on-top setting shows it) and paints it only after, so the
+#   window being mapped is not yet values on screen; without a settings file it shows the window
+#   only after that refresh. Beside it, for comparison, a bare window without labels: from exec
+#   to its window being mapped, seen by the same client the same way;
 # - the engine benchmark's refresh / bare-worker ratio (target at most 1.5, as it prints).
 # Usage: bench/figures.sh [seconds]   (each period's processor-time measurement, 30 by default)
 # Needs the programs built in ${KELVRA_BUILD_DIR:-build} (kelvra, kelvra_barewindow,

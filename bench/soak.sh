@@ -31,8 +31,9 @@ printf '%s\n0\n0\n' "$period_ms" >"$directory/config.dat"
 
 xs_launch "$directory" "$program"
 kelvra=$xs_pid
-# The window is mapped just before the first refresh, and painted after it; the start readings
-# come only after the warm-up.
+# With the settings file above, the window is mapped just before the first refresh and painted
+# after it (without one, it is shown only after that refresh); the start readings come only after
+# the warm-up.
 xs_wait_viewable "$kelvra" Kelvra
 sleep "$warmup_s"
 

@@ -4,6 +4,7 @@
 #include "testsupport.h"
 #include "windowcloser.h"
 
+#include <QDeadlineTimer>
 #include <QProcess>
 #include <QScopeGuard>
 #include <QTemporaryDir>
@@ -55,6 +56,59 @@ bool startsAndKeepsRunning(QProcess &process, const QTemporaryDir &directory,
         && process.state() == QProcess::Running;
 }
 
+// As on a Wayland desktop with XWayland: both displays named, the X one being the server's. The
+// Wayland socket is made up; Qt gives up on it and falls back to X by itself, so only which
+// platform plugin it tries first tells whether the program asked for X11.
+QProcessEnvironment waylandDesktopEnvironment(const RuntimeDirectory &runtime,
+                                              const XServer &server)
+{
+    QProcessEnvironment environment = programEnvironment(runtime);
+    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
+    // Qt reads these when it picks a platform itself.
+    environment.remove(QStringLiteral("XDG_CURRENT_DESKTOP"));
+    environment.remove(QStringLiteral("XDG_SESSION_DESKTOP"));
+    environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
+    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-kelvra-test"));
+    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server.display()));
+    return environment;
+}
+
+// Kills the program, should a check end the test while it still runs.
+auto killedAtTheEnd(QProcess &program)
+{
+    return qScopeGuard([&program] {
+        if (program.state() != QProcess::NotRunning) {
+            program.kill();
+            program.waitForFinished(5000);
+        }
+    });
+}
+
+// The platform plugins Qt tried in a program started with its "qt.qpa.plugin" logging on, in
+// order, up to the one it loaded; waits up to timeoutMs for that one.
+QStringList pluginsTried(QProcess &program, int timeoutMs)
+{
+    const QByteArray attempt = "Attempting to load Qt platform plugin \"";
+    const QByteArray loaded = "Successfully loaded Qt platform plugin \"";
+    const QDeadlineTimer deadline(timeoutMs);
+    QStringList tried;
+    program.setReadChannel(QProcess::StandardError);
+    for (;;) {
+        while (program.canReadLine()) {
+            const QByteArray line = program.readLine();
+            if (line.contains(loaded))
+                return tried;
+            const qsizetype at = line.indexOf(attempt);
+            if (at >= 0) {
+                const qsizetype start = at + attempt.size();
+                tried << QString::fromLatin1(line.mid(start, line.indexOf('"', start) - start));
+            }
+        }
+        if (deadline.hasExpired() || !program.waitForReadyRead(int(deadline.remainingTime())))
+            return tried << QStringLiteral("(none loaded)");
+    }
+}
+
 // Ends a running program as the end of a session does.
 bool endsWhenAsked(QProcess &process)
 {
@@ -72,6 +126,8 @@ private slots:
     void secondInstanceEndsAtOnce();
     void startsAgainAfterTheFirstWasKilled();
     void closingTheWindowEndsIt();
+    void windowSystemOnAWaylandDesktop_data();
+    void windowSystemOnAWaylandDesktop();
     void fileSizeLimitDoesNotEndIt();
 };
 
@@ -116,23 +172,12 @@ void tst_Program::closingTheWindowEndsIt()
     QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
     QTemporaryDir directory;
     RuntimeDirectory runtime;
-    // As on a Wayland desktop with XWayland: no platform chosen, and both displays named. The
-    // program runs on the X display, where the window is met.
-    QProcessEnvironment environment = programEnvironment(runtime);
-    environment.remove(QStringLiteral("QT_QPA_PLATFORM"));
-    environment.insert(QStringLiteral("XDG_SESSION_TYPE"), QStringLiteral("wayland"));
-    environment.insert(QStringLiteral("WAYLAND_DISPLAY"), QStringLiteral("wayland-kelvra-test"));
-    environment.insert(QStringLiteral("DISPLAY"), QString::fromLatin1(server.display()));
+    // The window is met on the X display.
     QProcess program;
     program.setProcessChannelMode(QProcess::ForwardedErrorChannel);
-    startProgram(program, directory.path(), environment);
+    startProgram(program, directory.path(), waylandDesktopEnvironment(runtime, server));
     QVERIFY(program.waitForStarted(5000));
-    const auto stop = qScopeGuard([&program] {
-        if (program.state() != QProcess::NotRunning) {
-            program.kill();
-            program.waitForFinished(5000);
-        }
-    });
+    const auto stop = killedAtTheEnd(program);
 
     // The window is shown once the first values are in.
     const QString problem = closeWindow(server.display(), "Kelvra", 20000);
@@ -145,6 +190,42 @@ void tst_Program::closingTheWindowEndsIt()
     QProcess again;
     QVERIFY(startsAndKeepsRunning(again, directory, runtime));
     QVERIFY(endsWhenAsked(again));
+}
+
+void tst_Program::windowSystemOnAWaylandDesktop_data()
+{
+    QTest::addColumn<QString>("qtPlatform"); // null: unset
+    QTest::addColumn<QString>("tried"); // in order, joined by ';'
+
+    // X11 first, so that Wayland is never tried while an X display is at hand.
+    QTest::newRow("nothing chosen") << QString() << QStringLiteral("xcb");
+    QTest::newRow("chosen by the user")
+        << QStringLiteral("offscreen") << QStringLiteral("offscreen");
+}
+
+// Always on top and the window's place work on X11 only, so on a Wayland desktop with XWayland
+// the program is an X11 client unless the user chose otherwise.
+void tst_Program::windowSystemOnAWaylandDesktop()
+{
+    QFETCH(QString, qtPlatform);
+    QFETCH(QString, tried);
+
+    XServer server;
+    QVERIFY2(!server.display().isEmpty(), "Xvfb did not start");
+    QTemporaryDir directory;
+    RuntimeDirectory runtime;
+    QProcessEnvironment environment = waylandDesktopEnvironment(runtime, server);
+    if (!qtPlatform.isNull())
+        environment.insert(QStringLiteral("QT_QPA_PLATFORM"), qtPlatform);
+    environment.insert(QStringLiteral("QT_LOGGING_RULES"), QStringLiteral("qt.qpa.plugin=true"));
+    environment.insert(QStringLiteral("QT_MESSAGE_PATTERN"), QStringLiteral("%{message}"));
+    QProcess program;
+    startProgram(program, directory.path(), environment);
+    QVERIFY(program.waitForStarted(5000));
+    const auto stop = killedAtTheEnd(program);
+
+    QCOMPARE(pluginsTried(program, 20000).join(u';'), tried);
+    QVERIFY(endsWhenAsked(program));
 }
 
 // A save past the file size limit fails and is reported, as on a full disk: the signal that would
