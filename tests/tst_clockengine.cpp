@@ -388,7 +388,9 @@ void tst_ClockEngine::realMeasurementSleeps()
 
     // The reference was read during init, in whole milliseconds: at least 99 ms before the value.
     QVERIFY2(wallMs >= 99, qPrintable(QStringLiteral("value after %1 ms").arg(wallMs)));
-    QVERIFY2(processorMs < 0.25 * double(wallMs - measuringStarted),
+    // A quarter of the time measured, and a few milliseconds for starting the worker, should a
+    // loaded machine have left the worker little to wait for.
+    QVERIFY2(processorMs < 0.25 * double(wallMs - measuringStarted) + 5,
              qPrintable(QStringLiteral("%1 ms of processor time in %2 ms")
                             .arg(processorMs)
                             .arg(wallMs - measuringStarted)));
