@@ -1,14 +1,56 @@
 #include "corewidget.h"
 
+#include "fittinglabel.h"
+
+#include <QEvent>
+#include <QFontMetricsF>
+
+namespace {
+
+// QString::number, not the locale: plain digits, never the locale's grouping.
+QString lineText(bool multiCore, int core, const QString &mhz)
+{
+    const QString value = mhz + QLatin1String(" MHz");
+    return multiCore ? QString::number(core) + QLatin1String(": ") + value : value;
+}
+
+} // namespace
+
 CoreWidget::CoreWidget(QWidget *parent, bool multiCore, int core)
     : UI_Core(parent)
     , m_multiCore(multiCore)
     , m_core(core)
-{ }
+    , m_highestCore(core)
+{
+    makeRoom();
+}
 
 void CoreWidget::setSpeed(int mhz)
 {
-    // printf-style on purpose: plain digits, never the locale's grouping.
-    m_frequency->setText(m_multiCore ? QString::asprintf("%i: %i MHz", m_core, mhz)
-                                     : QString::asprintf("%i MHz", mhz));
+    m_frequency->setText(lineText(m_multiCore, m_core, QString::number(mhz)));
+}
+
+void CoreWidget::setHighestCore(int core)
+{
+    m_highestCore = core;
+    makeRoom();
+}
+
+void CoreWidget::changeEvent(QEvent *event)
+{
+    // The widest digit is the font's: a new font may have another.
+    if (event->type() == QEvent::FontChange)
+        makeRoom();
+    UI_Core::changeEvent(event);
+}
+
+void CoreWidget::makeRoom()
+{
+    const QFontMetricsF metrics(m_frequency->font(), m_frequency);
+    QChar widest = QLatin1Char('0');
+    for (char digit = '1'; digit <= '9'; ++digit) {
+        if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widest))
+            widest = QLatin1Char(digit);
+    }
+    m_frequency->setWidestText(lineText(m_multiCore, m_highestCore, QString(4, widest)));
 }

@@ -13,9 +13,20 @@ public:
 
     void setSpeed(int mhz);
 
+    // The highest core number of the line's box. The line makes room for it with any value up to
+    // four digits, so that all lines of a box keep one size whatever their values; until set, the
+    // line makes room for its own number.
+    void setHighestCore(int core);
+
+protected:
+    void changeEvent(QEvent *event) override;
+
 private:
+    void makeRoom();
+
     bool m_multiCore;
     int m_core;
+    int m_highestCore;
 };
 
 #endif // KELVRA_COREWIDGET_H

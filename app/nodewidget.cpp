@@ -9,6 +9,7 @@ NodeWidget::NodeWidget(QWidget *parent, int node, int cores, bool multiCore)
     m_cpu_name->setText(m_name);
     for (int core = 0; core < cores; ++core) {
         auto *line = new CoreWidget(frame4, multiCore, core);
+        line->setHighestCore(cores - 1);
         frame4Layout->addWidget(line, core, 0);
         m_cores.append(line);
     }

@@ -11,27 +11,27 @@ FittingLabel::FittingLabel(QWidget *parent)
     : QLabel(parent)
 { }
 
+void FittingLabel::setWidestText(const QString &text)
+{
+    if (text == m_widest)
+        return;
+    m_widest = text;
+    m_widestDpi = 0; // its size is worked out anew at the next paint
+    update();
+}
+
 QRect FittingLabel::room() const
 {
     const int m = margin();
     return contentsRect().adjusted(m, m, -m, -m);
 }
 
-bool FittingLabel::fits(const QFont &font) const
+QFont FittingLabel::fitted(const QFont &base, const QString &text) const
 {
-    const QFontMetricsF metrics(font, this);
-    const QSize size = room().size();
-    return metrics.horizontalAdvance(text()) <= size.width()
-        && metrics.tightBoundingRect(text()).height() <= size.height();
-}
-
-QFont FittingLabel::shownFont() const
-{
-    const QFont base = font();
     const QSize size = room().size();
     const QFontMetricsF metrics(base, this);
-    const qreal advance = metrics.horizontalAdvance(text());
-    const qreal ink = metrics.tightBoundingRect(text()).height();
+    const qreal advance = metrics.horizontalAdvance(text);
+    const qreal ink = metrics.tightBoundingRect(text).height();
     if (advance <= size.width() && ink <= size.height())
         return base;
 
@@ -47,6 +47,11 @@ QFont FittingLabel::shownFont() const
             font.setPixelSize(qRound(pointsOrPixels));
         return font;
     };
+    auto fits = [&](const QFont &font) {
+        const QFontMetricsF sizedMetrics(font, this);
+        return sizedMetrics.horizontalAdvance(text) <= size.width()
+            && sizedMetrics.tightBoundingRect(text).height() <= size.height();
+    };
 
     // Text grows about in proportion to the size: start from that guess, then settle on the
     // largest size that fits, as hinting rounds each size its own way.
@@ -61,6 +66,20 @@ QFont FittingLabel::shownFont() const
     while (fitting + step < full && fits(sized(fitting + step)))
         fitting += step;
     return sized(fitting);
+}
+
+QFont FittingLabel::shownFont() const
+{
+    if (m_widest.isEmpty())
+        return fitted(font(), text());
+    // Worked out from the current font, so that a change of the desktop's font is followed.
+    if (m_widestDpi != logicalDpiY() || m_widestRoom != room().size() || m_widestFrom != font()) {
+        m_widestFrom = font();
+        m_widestRoom = room().size();
+        m_widestDpi = logicalDpiY();
+        m_widestFont = fitted(m_widestFrom, m_widest);
+    }
+    return fitted(m_widestFont, text());
 }
 
 void FittingLabel::paintEvent(QPaintEvent *event)

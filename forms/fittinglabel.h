@@ -3,6 +3,8 @@
 
 #include <QFont>
 #include <QLabel>
+#include <QSize>
+#include <QString>
 
 // A label for one line of plain text on a picture that fixes its size: where the text does not fit
 // in the label's font, it is drawn in a smaller size of that font, just small enough that the
@@ -13,7 +15,13 @@ class FittingLabel : public QLabel
 public:
     explicit FittingLabel(QWidget *parent = nullptr);
 
-    // The font the text is drawn in: the label's font wherever the text fits in it.
+    // A text as wide as any the label will be given. Every text is drawn in the size in which
+    // this one fits, so that the size stays from one text to the next and labels given the same
+    // widest text share it; only a text wider still is drawn smaller, on its own. Empty: each
+    // text is fitted on its own.
+    void setWidestText(const QString &text);
+
+    // The font the text is drawn in: the label's font wherever the widest text fits in it.
     QFont shownFont() const;
 
 protected:
@@ -21,8 +29,17 @@ protected:
 
 private:
     QRect room() const;
-    // Whether the text, drawn in that font, fits the label: no wider than it, its ink no taller.
-    bool fits(const QFont &font) const;
+    // The largest size of `base`, no larger than it, in which `text` fits the label: no wider
+    // than it, its ink no taller.
+    QFont fitted(const QFont &base, const QString &text) const;
+
+    QString m_widest;
+    // The widest text's size, kept while the font, the room and the resolution it was worked out
+    // for stay: texts change several times a second, these hardly ever.
+    mutable QFont m_widestFont;
+    mutable QFont m_widestFrom;
+    mutable QSize m_widestRoom;
+    mutable int m_widestDpi = 0;
 };
 
 #endif // KELVRA_FITTINGLABEL_H

@@ -10,12 +10,13 @@
 #include <QGridLayout>
 #include <QLabel>
 #include <QLocale>
+#include <QPainter>
 #include <QPointer>
+#include <QRegion>
 #include <QScopeGuard>
 #include <QTest>
 
 #include <climits>
-#include <memory>
 
 namespace {
 
@@ -101,6 +102,109 @@ bool fitsIn(const QFont &font, const QString &text, const QLabel *label)
         && metrics.tightBoundingRect(text).height() <= label->height();
 }
 
+// The smallest rectangle within `area` that holds every pixel in which the images differ.
+QRect differing(const QImage &a, const QImage &b, const QRect &area)
+{
+    QRect found;
+    for (int y = area.top(); y <= area.bottom(); ++y) {
+        for (int x = area.left(); x <= area.right(); ++x) {
+            if (a.pixel(x, y) != b.pixel(x, y))
+                found |= QRect(x, y, 1, 1);
+        }
+    }
+    return found;
+}
+
+// The label's text drawn whole, unclipped, in that font, where and as the label places it, on the
+// label's background with `room` pixels around it.
+QImage drawnWhole(const QLabel *label, const QFont &font, int room)
+{
+    QImage image(label->size() + QSize(2 * room, 2 * room), QImage::Format_RGB32);
+    image.fill(label->palette().color(label->backgroundRole()));
+    QPainter painter(&image);
+    painter.setFont(font);
+    painter.setPen(label->palette().color(label->foregroundRole()));
+    painter.drawText(label->rect().translated(room, room),
+                     int(label->alignment()) | Qt::TextDontClip, label->text());
+    return image;
+}
+
+// What a plain label draws with the same geometry, font, palette, alignment and text.
+QImage plainLabel(const QLabel *label)
+{
+    QLabel plain;
+    plain.setGeometry(label->geometry());
+    plain.setFont(label->font());
+    plain.setPalette(label->palette());
+    plain.setAutoFillBackground(label->autoFillBackground());
+    plain.setAlignment(label->alignment());
+    plain.setText(label->text());
+    return plain.grab().toImage();
+}
+
+// Reads the text each label draws in the widget's image: its ink, the pixels that differ from
+// the widget with the labels empty. The ink has to lie in the label, clear of at least one of
+// its sides, and be the whole text drawn unclipped in the font the label says it shows, pixel for
+// pixel and in the same place; where that is the label's own font, the label draws what a plain
+// label draws. Gives each label's size in points; empty where all of that holds.
+QString readSizes(const QImage &shot, QWidget &widget, const QList<FittingLabel *> &labels,
+                  QList<qreal> *sizes)
+{
+    QStringList texts;
+    for (FittingLabel *label : labels) {
+        texts << label->text();
+        label->setText(QString());
+    }
+    const QImage empty = widget.grab().toImage().convertToFormat(QImage::Format_RGB32);
+    for (int i = 0; i < labels.size(); ++i)
+        labels[i]->setText(texts[i]);
+
+    QRegion places;
+    for (FittingLabel *label : labels)
+        places += QRect(label->mapTo(&widget, QPoint()), label->size());
+    for (int y = 0; y < shot.height(); ++y) {
+        for (int x = 0; x < shot.width(); ++x) {
+            if (shot.pixel(x, y) != empty.pixel(x, y) && !places.contains(QPoint(x, y)))
+                return QStringLiteral("ink outside the labels at %1,%2").arg(x).arg(y);
+        }
+    }
+
+    for (FittingLabel *label : labels) {
+        const QRect place(label->mapTo(&widget, QPoint()), label->size());
+        const QRect ink = differing(shot, empty, place);
+        const QFont shown = label->shownFont();
+        const QString what
+            = QStringLiteral("\"%1\" in %2 pt").arg(label->text()).arg(shown.pointSizeF());
+        if (ink.isEmpty())
+            return what + QStringLiteral(": nothing drawn");
+        if (ink.left() == place.left() && ink.right() == place.right())
+            return what + QStringLiteral(": cut at both sides of the label");
+        const int room = label->width();
+        const QImage whole = drawnWhole(label, shown, room);
+        QImage background(whole.size(), whole.format());
+        background.fill(label->palette().color(label->backgroundRole()));
+        const QRect wholeInk = differing(whole, background, whole.rect());
+        if (wholeInk.translated(place.topLeft() - QPoint(room, room)) != ink
+            || whole.copy(wholeInk) != shot.copy(ink))
+            return what
+                + QStringLiteral(": drawn %1 pixels wide, the whole text %2")
+                      .arg(ink.width())
+                      .arg(wholeInk.width());
+        if (shown == label->font() && label->grab().toImage() != plainLabel(label))
+            return what + QStringLiteral(": drawn otherwise than by a plain label");
+        if (shown != label->font()) {
+            QFont same = shown;
+            same.setPointSizeF(label->font().pointSizeF());
+            if (same != label->font() || shown.pointSizeF() >= label->font().pointSizeF())
+                return what
+                    + QStringLiteral(": not the label's font made smaller, %1")
+                          .arg(shown.toString());
+        }
+        *sizes << shown.pointSizeF();
+    }
+    return QString();
+}
+
 } // namespace
 
 class tst_Widgets : public QObject
@@ -125,6 +229,7 @@ private slots:
     void boxesInMainWindow();
     void textsFitTheirLabels_data();
     void textsFitTheirLabels();
+    void fittingFollowsTheFont();
 };
 
 void tst_Widgets::initTestCase()
@@ -349,44 +454,62 @@ void tst_Widgets::boxesInMainWindow()
 void tst_Widgets::textsFitTheirLabels_data()
 {
     QTest::addColumn<int>("points");
-    QTest::addColumn<int>("node"); // -1: a core line
+    QTest::addColumn<int>("node");
+    QTest::addColumn<int>("cores");
     QTest::addColumn<bool>("multiCore");
-    QTest::addColumn<int>("core");
-    QTest::addColumn<int>("mhz");
-    QTest::addColumn<QString>("text");
-    struct Text
+    QTest::addColumn<QList<int>>("values"); // line k's value
+    QTest::addColumn<QList<int>>("changed"); // then each line's next value
+    QTest::addColumn<bool>("nameShrinks");
+    QTest::addColumn<bool>("linesShrink"); // the lines of up to four digits
+    struct Box
     {
         const char *what;
         int node;
+        int cores;
         bool multiCore;
-        int core;
-        int mhz;
-        const char *text;
+        int nameShrinksFrom; // the smallest size in points that has to shrink the text
+        int linesShrinkFrom;
     };
-    const Text texts[] = {
-        { "core 7", -1, true, 7, 2100, "7: 2100 MHz" },
-        { "core 15", -1, true, 15, 4650, "15: 4650 MHz" },
-        { "core 31", -1, true, 31, 4650, "31: 4650 MHz" },
-        { "single core", -1, false, 0, 2100, "2100 MHz" },
-        { "node 3", 3, false, 0, 0, "CPU3" },
-        { "node 1000", 1000, false, 0, 0, "CPU1000" },
+    // A core number of one digit and of two; "CPU1000" and the lines without core numbers.
+    const Box boxes[] = {
+        { "CPU1000, one core", 1000, 1, false, 12, 13 },
+        { "8 cores", 0, 8, true, 13, 10 },
+        { "16 cores", 0, 16, true, 13, 9 },
+    };
+    // Values of three and four digits, which trade places; on the last line of a multi-core box
+    // then a five-digit value, wider than any the box makes room for.
+    auto values = [](int cores, int even, int odd, int last) {
+        QList<int> list;
+        for (int k = 0; k < cores; ++k)
+            list << (k % 2 == 0 ? even : odd);
+        if (last)
+            list.last() = last;
+        return list;
     };
     // The application font at the sizes desktops use, from Qt's own default up.
     for (int points : { 9, 10, 11, 12 }) {
-        for (const Text &t : texts) {
-            QTest::addRow("%d pt, %s", points, t.what) << points << t.node << t.multiCore << t.core
-                                                       << t.mhz << QString::fromLatin1(t.text);
+        for (const Box &b : boxes) {
+            QTest::addRow("%d pt, %s", points, b.what)
+                << points << b.node << b.cores << b.multiCore << values(b.cores, 933, 2100, 0)
+                << values(b.cores, 2100, 933, b.multiCore ? 12345 : 0)
+                << (points >= b.nameShrinksFrom) << (points >= b.linesShrinkFrom);
         }
     }
 }
 
 // The labels have the size of the panels' windows: a text too wide for the application's font is
-// drawn smaller, whole, and no smaller than it has to be.
+// drawn smaller, whole, and no smaller than it has to be. The lines of a box are drawn in one
+// size, the one its widest line needs, whatever their values.
 void tst_Widgets::textsFitTheirLabels()
 {
     QFETCH(int, points);
     QFETCH(int, node);
-    QFETCH(QString, text);
+    QFETCH(int, cores);
+    QFETCH(bool, multiCore);
+    QFETCH(QList<int>, values);
+    QFETCH(QList<int>, changed);
+    QFETCH(bool, nameShrinks);
+    QFETCH(bool, linesShrink);
 
     const QFont appFont = QApplication::font();
     QFont font = appFont;
@@ -394,50 +517,111 @@ void tst_Widgets::textsFitTheirLabels()
     QApplication::setFont(font);
     const auto restore = qScopeGuard([&] { QApplication::setFont(appFont); });
 
-    std::unique_ptr<QWidget> widget;
-    FittingLabel *label = nullptr;
-    QRect geometry;
-    if (node < 0) {
-        QFETCH(bool, multiCore);
-        QFETCH(int, core);
-        QFETCH(int, mhz);
-        auto line = std::make_unique<CoreWidget>(nullptr, multiCore, core);
-        line->setSpeed(mhz);
-        label = line->findChild<FittingLabel *>(QStringLiteral("m_frequency"));
-        geometry = QRect(10, 10, 80, 16);
-        widget = std::move(line);
-    } else {
-        widget = std::make_unique<NodeWidget>(nullptr, node, 1, false);
-        label = widget->findChild<FittingLabel *>(QStringLiteral("m_cpu_name"));
-        geometry = QRect(17, 10, 70, 20);
-    }
-    QVERIFY(label);
-    widget->show();
-    QVERIFY(QTest::qWaitForWindowExposed(widget.get()));
+    NodeWidget box(nullptr, node, cores, multiCore);
+    auto *name = box.findChild<FittingLabel *>(QStringLiteral("m_cpu_name"));
+    QList<FittingLabel *> labels { name };
+    for (CoreWidget *line : linesOf(box))
+        labels << line->findChild<FittingLabel *>(QStringLiteral("m_frequency"));
+    QCOMPARE(labels.size(), 1 + cores);
+    box.show();
+    QVERIFY(QTest::qWaitForWindowExposed(&box));
 
-    QCOMPARE(label->text(), text);
-    QCOMPARE(label->geometry(), geometry);
-    QCOMPARE(label->font(), font);
-    const QFont shown = label->shownFont();
-    QVERIFY2(fitsIn(shown, text, label), qPrintable(shown.toString()));
-    if (fitsIn(font, text, label)) {
-        QCOMPARE(shown, font);
-    } else {
-        // The same font, a size smaller, and not a quarter point smaller than it has to be.
-        QCOMPARE(shown.family(), font.family());
-        QCOMPARE(shown.weight(), font.weight());
-        QVERIFY(shown.pointSizeF() < points);
-        QFont larger = shown;
-        larger.setPointSizeF(shown.pointSizeF() + 0.25);
-        QVERIFY2(!fitsIn(larger, text, label), qPrintable(shown.toString()));
+    // Whether every four-digit value fits the lines in that size; the widest is one of those made
+    // of a single digit.
+    auto fourDigitLinesFit = [&](qreal size) {
+        QFont sized = font;
+        sized.setPointSizeF(size);
+        for (char digit = '0'; digit <= '9'; ++digit) {
+            const QString value = QString(4, QLatin1Char(digit)) + QStringLiteral(" MHz");
+            const QString text = multiCore ? QString::number(cores - 1) + ": " + value : value;
+            if (!fitsIn(sized, text, labels[1]))
+                return false;
+        }
+        return true;
+    };
+    auto fitsAStepLarger = [&](qreal size, const FittingLabel *label) {
+        QFont larger = font;
+        larger.setPointSizeF(size + 0.25);
+        return fitsIn(larger, label->text(), label);
+    };
+
+    qreal linesSize = 0;
+    for (const QList<int> &round : { values, changed }) {
+        for (int k = 0; k < cores; ++k)
+            box.setCoreSpeed(k, quint32(round[k]));
+        const QImage shot = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        // Drawn in the pictures' colours, green on black, in the labels' places.
+        const QString diff = compareBox(shot, &box, box, cores);
+        QVERIFY2(diff.isEmpty(), qPrintable(diff));
+        QList<qreal> sizes;
+        const QString cut = readSizes(shot, box, labels, &sizes);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+
+        QCOMPARE(sizes[0] < points, nameShrinks);
+        if (nameShrinks)
+            QVERIFY(!fitsAStepLarger(sizes[0], name));
+        // The lines of up to four digits in one size, the one the round before drew them in.
+        int first = -1;
+        for (int k = 0; k < cores; ++k) {
+            if (round[k] >= 10000)
+                continue;
+            if (first < 0)
+                first = k;
+            QVERIFY2(sizes[1 + k] == sizes[1 + first],
+                     qPrintable(QStringLiteral("\"%1\" in %2 pt, \"%3\" in %4 pt")
+                                    .arg(labels[1 + k]->text())
+                                    .arg(sizes[1 + k])
+                                    .arg(labels[1 + first]->text())
+                                    .arg(sizes[1 + first])));
+        }
+        const qreal size = sizes[1 + first];
+        if (linesSize == 0) {
+            linesSize = size;
+            QCOMPARE(linesSize < points, linesShrink);
+            QVERIFY(fourDigitLinesFit(linesSize));
+            if (linesShrink)
+                QVERIFY(!fourDigitLinesFit(linesSize + 0.25));
+        }
+        QCOMPARE(size, linesSize);
+        // A value wider than the box makes room for is drawn smaller, on its own.
+        for (int k = 0; k < cores; ++k) {
+            if (round[k] < 10000)
+                continue;
+            QVERIFY2(sizes[1 + k] < linesSize, qPrintable(labels[1 + k]->text()));
+            QVERIFY2(!fitsAStepLarger(sizes[1 + k], labels[1 + k]),
+                     qPrintable(labels[1 + k]->text()));
+        }
     }
-    // Drawn in the pictures' colours, green on black, in the label's place.
-    const QImage shot = widget->grab().toImage().convertToFormat(QImage::Format_RGB32);
-    const QString diff = node < 0
-        ? compareRendering(shot, label->parentWidget()->mapTo(widget.get(), QPoint()),
-                           picture("core_panel"), geometry)
-        : compareBox(shot, widget.get(), *static_cast<NodeWidget *>(widget.get()), 1);
-    QVERIFY2(diff.isEmpty(), qPrintable(diff));
+}
+
+// A box shown in one size of the font and then given another draws its lines as that size needs:
+// at 12 pt an eight-core box draws them smaller, at 9 pt in the font itself. The new font reaches
+// the lines as a desktop's does, handed down from the window.
+void tst_Widgets::fittingFollowsTheFont()
+{
+    NodeWidget box(nullptr, 0, 8, true);
+    QList<FittingLabel *> labels;
+    for (CoreWidget *line : linesOf(box)) {
+        labels << line->findChild<FittingLabel *>(QStringLiteral("m_frequency"));
+        line->setSpeed(2100);
+    }
+    QFont font = box.font();
+    for (int points : { 12, 9 }) {
+        font.setPointSize(points);
+        box.setFont(font);
+        if (!box.isVisible()) {
+            box.show();
+            QVERIFY(QTest::qWaitForWindowExposed(&box));
+        }
+        const QImage shot = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
+        QList<qreal> sizes;
+        const QString cut = readSizes(shot, box, labels, &sizes);
+        QVERIFY2(cut.isEmpty(), qPrintable(cut));
+        QCOMPARE(labels[0]->font().pointSize(), points);
+        QCOMPARE(sizes.size(), 8);
+        for (qreal size : sizes)
+            QCOMPARE(size < points, points == 12);
+    }
 }
 
 QTEST_MAIN(tst_Widgets)
