@@ -32,8 +32,12 @@ void CoreWidget::setSpeed(int mhz)
 
 void CoreWidget::setHighestCore(int core)
 {
+    // The constructor made room already; it changes only for another number that is shown.
+    if (core == m_highestCore)
+        return;
     m_highestCore = core;
-    makeRoom();
+    if (m_multiCore)
+        makeRoom();
 }
 
 void CoreWidget::changeEvent(QEvent *event)

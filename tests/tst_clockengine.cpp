@@ -17,6 +17,35 @@ namespace {
 constexpr quint32 Family15 = 0x00000F00u;
 const QByteArray AcceptedVendor = "AuthenticZEL";
 
+// A processor whose millisecond clock stands still unless it is waited on (or, so that a worker
+// that never waits still gets there, every thousandth reading), and whose counter runs at 2100 MHz
+// of that clock plus a tick a reading: brackets of one tick, and values exact wherever they are
+// taken.
+std::atomic<quint32> s_clock { 1 };
+std::atomic<int> s_clockReadings { 0 };
+std::atomic<int> s_counterReadings { 0 };
+// Written by the worker, read by the test after the run's event: no lock needed.
+QList<quint32> s_waits;
+
+quint32 stillMilliseconds()
+{
+    if (++s_clockReadings % 1000 == 0)
+        ++s_clock;
+    return s_clock;
+}
+
+quint64 stillCounter()
+{
+    return quint64(s_clock) * 2100 * 1000 + quint64(++s_counterReadings);
+}
+
+void stillWait(quint32 milliseconds)
+{
+    s_waits << milliseconds;
+    if (qint32(milliseconds - s_clock) > 0)
+        s_clock = milliseconds;
+}
+
 } // namespace
 
 class tst_ClockEngine : public QObject
@@ -230,49 +259,15 @@ void tst_ClockEngine::lookups()
     }
 }
 
-// A processor whose millisecond clock stands still unless it is waited on (or, so that a worker
-// that never waits still gets there, every thousandth reading), and whose counter runs at 2100 MHz
-// of that clock plus a tick a reading: brackets of one tick, and values exact wherever they are
-// taken.
-namespace stillClock {
-
-std::atomic<quint32> s_clock { 1 };
-std::atomic<int> s_clockReadings { 0 };
-std::atomic<int> s_counterReadings { 0 };
-// Written by the worker, read by the test after the run's event: no lock needed.
-QList<quint32> s_waits;
-
-quint32 milliseconds()
-{
-    if (++s_clockReadings % 1000 == 0)
-        ++s_clock;
-    return s_clock;
-}
-
-quint64 counter()
-{
-    return quint64(s_clock) * 2100 * 1000 + quint64(++s_counterReadings);
-}
-
-void waitUntil(quint32 milliseconds)
-{
-    s_waits << milliseconds;
-    if (qint32(milliseconds - s_clock) > 0)
-        s_clock = milliseconds;
-}
-
-} // namespace stillClock
-
 // A measurement that comes before the sampler's interval has passed sleeps until the very
 // millisecond that ends it and measures then: one early try, one wait, one try that gives the
 // value. One that comes after the interval measures at once.
 void tst_ClockEngine::workerSleepsUntilTheInterval()
 {
-    using namespace stillClock;
     platform::Sources fakes;
-    fakes.milliseconds = milliseconds;
-    fakes.counter = counter;
-    fakes.waitUntilMillisecond = waitUntil;
+    fakes.milliseconds = stillMilliseconds;
+    fakes.counter = stillCounter;
+    fakes.waitUntilMillisecond = stillWait;
     fakes.processorCount = 1;
     platform::setSourcesForTesting(fakes);
     const auto restore = qScopeGuard([] { platform::setSourcesForTesting({}); });

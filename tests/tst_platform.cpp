@@ -637,7 +637,6 @@ void tst_Platform::waitUntilMillisecond()
     fakes.milliseconds = fakeMilliseconds;
     platform::setSourcesForTesting(fakes);
     platform::waitUntilMillisecond(FakeMilliseconds + 3600 * 1000);
-    platform::setSourcesForTesting({});
     QVERIFY2(timer.elapsed() < WaitLimitMs, qPrintable(QString::number(timer.elapsed())));
 }
 
