@@ -7,11 +7,10 @@
 
 namespace {
 
-// QString::number, not the locale: plain digits, never the locale's grouping.
-QString lineText(bool multiCore, int core, const QString &mhz)
+QString lineText(bool multiCore, const QString &core, const QString &mhz)
 {
     const QString value = mhz + QLatin1String(" MHz");
-    return multiCore ? QString::number(core) + QLatin1String(": ") + value : value;
+    return multiCore ? core + QLatin1String(": ") + value : value;
 }
 
 } // namespace
@@ -27,7 +26,8 @@ CoreWidget::CoreWidget(QWidget *parent, bool multiCore, int core)
 
 void CoreWidget::setSpeed(int mhz)
 {
-    m_frequency->setText(lineText(m_multiCore, m_core, QString::number(mhz)));
+    // QString::number, not the locale: plain digits, never the locale's grouping.
+    m_frequency->setText(lineText(m_multiCore, QString::number(m_core), QString::number(mhz)));
 }
 
 void CoreWidget::setHighestCore(int core)
@@ -56,5 +56,8 @@ void CoreWidget::makeRoom()
         if (metrics.horizontalAdvance(QLatin1Char(digit)) > metrics.horizontalAdvance(widest))
             widest = QLatin1Char(digit);
     }
-    m_frequency->setWidestText(lineText(m_multiCore, m_highestCore, QString(4, widest)));
+    // The widest digit in every place, the core number's too: in a font whose digits differ in
+    // width, a lower core number can make the wider line ("0" against "7").
+    const QString core(QString::number(m_highestCore).size(), widest);
+    m_frequency->setWidestText(lineText(m_multiCore, core, QString(4, widest)));
 }

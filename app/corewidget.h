@@ -13,9 +13,9 @@ public:
 
     void setSpeed(int mhz);
 
-    // The highest core number of the line's box. The line makes room for it with any value up to
-    // four digits, so that all lines of a box keep one size whatever their values; until set, the
-    // line makes room for its own number.
+    // The highest core number of the line's box. The line makes room for any core number with as
+    // many digits and any value up to four digits, so that all lines of a box keep one size
+    // whatever their values; until set, the line makes room for numbers as long as its own.
     void setHighestCore(int core);
 
 protected:

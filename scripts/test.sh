@@ -5,7 +5,9 @@
 set -euo pipefail
 cd "$(dirname "$0")/.."
 
-bash scripts/deps.sh
+# Cantarell, besides the DejaVu Sans all builds get: the widget tests draw in a font whose digits
+# differ in width.
+bash scripts/deps.sh fonts-cantarell
 build=${KELVRA_BUILD_DIR:-build}
 args=(-G Ninja -DCMAKE_BUILD_TYPE=${KELVRA_BUILD_TYPE:-RelWithDebInfo})
 [ "${CI:-}" = true ] && args+=(-DKELVRA_WERROR=ON)

@@ -30,7 +30,7 @@ const QByteArray AcceptedVendor = "AuthenticZEL";
 std::unique_ptr<FakeMachine> fakeMachine(bool busRounding, int count = 2)
 {
     auto fake = std::make_unique<FakeMachine>(fakeProcessors(count));
-    fake->setProbeAnswer(busRounding ? AcceptedVendor : QByteArray("GenuineIntel"), 0x700u);
+    fake->setProbeAnswer(busRounding ? AcceptedVendor : QByteArray("OtherMakerCo"), 0x700u);
     fake->setCounterMhz(2000);
     return fake;
 }

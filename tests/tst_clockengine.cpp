@@ -189,7 +189,7 @@ void tst_ClockEngine::measurement_data()
     };
     for (const auto &row : fractionOnly) {
         QTest::addRow("other vendor, %u MHz", row.measured)
-            << QByteArray("GenuineIntel") << 0x700u << 200 << row.measured << row.returned;
+            << QByteArray("OtherMakerCo") << 0x700u << 200 << row.measured << row.returned;
         QTest::addRow("family 15, %u MHz", row.measured)
             << AcceptedVendor << Family15 << 200 << row.measured << row.returned;
     }

@@ -65,7 +65,7 @@ void tst_CpuProbe::detect_data()
                               << false << both;
     QTest::newRow("vendor differs in case only") << true << QByteArray("AuthenticZel") << 0x700u
                                                  << true << false << false << QList<quint32> { 0 };
-    QTest::newRow("other vendor") << true << QByteArray("GenuineIntel") << 0x700u << true << false
+    QTest::newRow("other vendor") << true << QByteArray("OtherMakerCo") << 0x700u << true << false
                                   << false << QList<quint32> { 0 };
 }
 

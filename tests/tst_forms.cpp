@@ -1,4 +1,5 @@
 #include "contexttranslator.h"
+#include "fixedscale.h"
 #include "uicore.h"
 #include "uimain.h"
 #include "uinode.h"
@@ -17,6 +18,9 @@
 #include <QTest>
 
 #include <memory>
+
+// The border's pictures are checked pixel for pixel.
+Q_CONSTRUCTOR_FUNCTION(useFixedScale)
 
 namespace {
 
@@ -127,6 +131,8 @@ class tst_Forms : public QObject
 {
     Q_OBJECT
 private slots:
+    void initTestCase();
+
     void objectName_data();
     void objectName();
     void widgetTree_data();
@@ -164,6 +170,12 @@ private slots:
     void optionsFixedSize();
     void optionsFocusOrder();
 };
+
+void tst_Forms::initTestCase()
+{
+    const QString scale = unfixedScale();
+    QVERIFY2(scale.isEmpty(), qPrintable(scale));
+}
 
 void tst_Forms::objectName_data()
 {

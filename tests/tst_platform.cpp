@@ -618,26 +618,42 @@ void tst_Platform::millisecondClockFollowsRealTime()
 // while a fake clock stands in for the real one.
 void tst_Platform::waitUntilMillisecond()
 {
+    // A real wait ends in the millisecond asked for or, on a loaded machine, somewhat after it;
+    // late by half the wait, it is taken for one that sleeps too long. The deadline is absolute,
+    // so a pause before the call does not move it.
+    constexpr quint32 WaitMs = 200;
     const std::clock_t processorTime = std::clock();
-    const quint32 target = platform::millisecondClock() + 100;
+    const quint32 target = platform::millisecondClock() + WaitMs;
     platform::waitUntilMillisecond(target);
     const quint32 woke = platform::millisecondClock();
     const double processorMs = double(std::clock() - processorTime) * 1000.0 / CLOCKS_PER_SEC;
-    QVERIFY2(qint32(woke - target) >= 0,
-             qPrintable(QStringLiteral("woke at %1, %2 ms early").arg(woke).arg(target - woke)));
+    const auto late = qint32(woke - target);
+    QVERIFY2(late >= 0, qPrintable(QStringLiteral("woke at %1, %2 ms early").arg(woke).arg(-late)));
+    QVERIFY2(late < qint32(WaitMs / 2),
+             qPrintable(QStringLiteral("woke at %1, %2 ms late").arg(woke).arg(late)));
     QVERIFY2(processorMs < 25,
              qPrintable(QStringLiteral("%1 ms of processor time").arg(processorMs)));
 
+    // Values the clock has reached return at once, up to 2^31 ms behind it. The last leaves a
+    // minute below that edge: a pause between reading the clock and the call puts the value
+    // further behind, and past the edge it would lie 24 days ahead.
     QElapsedTimer timer;
     timer.start();
     const quint32 now = platform::millisecondClock();
-    for (quint32 behind : { 0u, 1u, 1000u, 0x7FFFFFFFu })
+    for (quint32 behind : { 0u, 1u, 1000u, 0x7FFFFFFFu - 60 * 1000 })
         platform::waitUntilMillisecond(now - behind);
+    QVERIFY2(timer.elapsed() < WaitLimitMs, qPrintable(QString::number(timer.elapsed())));
+
+    // Under a fake clock it never sleeps, not even for a value seconds ahead of the real clock:
+    // a sleep would end no earlier than then, a pause of seconds before the call aside.
+    constexpr quint32 AheadMs = 5000;
+    timer.restart();
+    const quint32 ahead = platform::millisecondClock() + AheadMs;
     platform::Sources fakes;
     fakes.milliseconds = fakeMilliseconds;
     platform::setSourcesForTesting(fakes);
-    platform::waitUntilMillisecond(FakeMilliseconds + 3600 * 1000);
-    QVERIFY2(timer.elapsed() < WaitLimitMs, qPrintable(QString::number(timer.elapsed())));
+    platform::waitUntilMillisecond(ahead);
+    QVERIFY2(timer.elapsed() < AheadMs / 2, qPrintable(QString::number(timer.elapsed())));
 }
 
 void tst_Platform::counterAdvancesOnPinnedThread()

@@ -1,10 +1,12 @@
 #include "contexttranslator.h"
 #include "corewidget.h"
 #include "fittinglabel.h"
+#include "fixedscale.h"
 #include "nodewidget.h"
 #include "uimain.h"
 
 #include <QApplication>
+#include <QFontInfo>
 #include <QFontMetricsF>
 #include <QFrame>
 #include <QGridLayout>
@@ -18,7 +20,25 @@
 
 #include <climits>
 
+Q_CONSTRUCTOR_FUNCTION(useFixedScale)
+
 namespace {
+
+// The family in which the sizes that texts shrink from are stated: the test command installs it
+// (fonts-dejavu-core). Its digits are all as wide.
+constexpr char OracleFamily[] = "DejaVu Sans";
+// A family whose digits differ in width ('1' is narrower than '0' by a third), also installed by
+// the test command (fonts-cantarell).
+constexpr char UnevenDigitsFamily[] = "Cantarell";
+
+// The application's font in that family and size.
+QFont familyFont(const QString &family, int points)
+{
+    QFont font = QApplication::font();
+    font.setFamily(family);
+    font.setPointSize(points);
+    return font;
+}
 
 QLabel *valueLabel(QWidget *line)
 {
@@ -143,10 +163,10 @@ QImage plainLabel(const QLabel *label)
 }
 
 // Reads the text each label draws in the widget's image: its ink, the pixels that differ from
-// the widget with the labels empty. The ink has to lie in the label, clear of at least one of
-// its sides, and be the whole text drawn unclipped in the font the label says it shows, pixel for
-// pixel and in the same place; where that is the label's own font, the label draws what a plain
-// label draws. Gives each label's size in points; empty where all of that holds.
+// the widget with the labels empty. The ink has to lie in the label and be the whole text drawn
+// unclipped in the font the label says it shows, pixel for pixel and in the same place, and that
+// whole text has to lie in the label too; where the font is the label's own, the label draws what
+// a plain label draws. Gives each label's size in points; empty where all of that holds.
 QString readSizes(const QImage &shot, QWidget &widget, const QList<FittingLabel *> &labels,
                   QList<qreal> *sizes)
 {
@@ -177,15 +197,16 @@ QString readSizes(const QImage &shot, QWidget &widget, const QList<FittingLabel 
             = QStringLiteral("\"%1\" in %2 pt").arg(label->text()).arg(shown.pointSizeF());
         if (ink.isEmpty())
             return what + QStringLiteral(": nothing drawn");
-        if (ink.left() == place.left() && ink.right() == place.right())
-            return what + QStringLiteral(": cut at both sides of the label");
         const int room = label->width();
         const QImage whole = drawnWhole(label, shown, room);
         QImage background(whole.size(), whole.format());
         background.fill(label->palette().color(label->backgroundRole()));
         const QRect wholeInk = differing(whole, background, whole.rect());
-        if (wholeInk.translated(place.topLeft() - QPoint(room, room)) != ink
-            || whole.copy(wholeInk) != shot.copy(ink))
+        const QRect wholePlace = wholeInk.translated(place.topLeft() - QPoint(room, room));
+        // A text may fill its label to the edges, but not reach past them.
+        if (!place.contains(wholePlace))
+            return what + QStringLiteral(": the whole text reaches past the label");
+        if (wholePlace != ink || whole.copy(wholeInk) != shot.copy(ink))
             return what
                 + QStringLiteral(": drawn %1 pixels wide, the whole text %2")
                       .arg(ink.width())
@@ -234,6 +255,8 @@ private slots:
 
 void tst_Widgets::initTestCase()
 {
+    const QString scale = unfixedScale();
+    QVERIFY2(scale.isEmpty(), qPrintable(scale));
     // A locale that groups digits ("1.000"): the display must not follow it.
     QLocale::setDefault(QLocale(QLocale::German, QLocale::Germany));
 }
@@ -453,12 +476,13 @@ void tst_Widgets::boxesInMainWindow()
 
 void tst_Widgets::textsFitTheirLabels_data()
 {
+    QTest::addColumn<QString>("family");
     QTest::addColumn<int>("points");
     QTest::addColumn<int>("node");
     QTest::addColumn<int>("cores");
     QTest::addColumn<bool>("multiCore");
-    QTest::addColumn<QList<int>>("values"); // line k's value
-    QTest::addColumn<QList<int>>("changed"); // then each line's next value
+    QTest::addColumn<QList<QList<int>>>("rounds"); // the values the lines show, round by round
+    QTest::addColumn<bool>("stated"); // whether the two below are known for the family
     QTest::addColumn<bool>("nameShrinks");
     QTest::addColumn<bool>("linesShrink"); // the lines of up to four digits
     struct Box
@@ -470,29 +494,38 @@ void tst_Widgets::textsFitTheirLabels_data()
         int nameShrinksFrom; // the smallest size in points that has to shrink the text
         int linesShrinkFrom;
     };
-    // A core number of one digit and of two; "CPU1000" and the lines without core numbers.
+    // A core number of one digit and of two; "CPU1000" and the lines without core numbers. The
+    // sizes are DejaVu Sans's.
     const Box boxes[] = {
         { "CPU1000, one core", 1000, 1, false, 12, 13 },
         { "8 cores", 0, 8, true, 13, 10 },
         { "16 cores", 0, 16, true, 13, 9 },
     };
     // Values of three and four digits, which trade places; on the last line of a multi-core box
-    // then a five-digit value, wider than any the box makes room for.
-    auto values = [](int cores, int even, int odd, int last) {
-        QList<int> list;
-        for (int k = 0; k < cores; ++k)
-            list << (k % 2 == 0 ? even : odd);
-        if (last)
-            list.last() = last;
+    // then a five-digit value, wider than any the box makes room for. Last, every value of four
+    // equal digits on all lines: where digits differ in width, one of them is the widest.
+    auto rounds = [](const Box &b) {
+        QList<QList<int>> list { {}, {} };
+        for (int k = 0; k < b.cores; ++k) {
+            list[0] << (k % 2 == 0 ? 933 : 2100);
+            list[1] << (k % 2 == 0 ? 2100 : 933);
+        }
+        if (b.multiCore)
+            list[1].last() = 12345;
+        for (int digit = 1; digit <= 9; ++digit)
+            list << QList<int>(b.cores, 1111 * digit);
         return list;
     };
-    // The application font at the sizes desktops use, from Qt's own default up.
-    for (int points : { 9, 10, 11, 12 }) {
-        for (const Box &b : boxes) {
-            QTest::addRow("%d pt, %s", points, b.what)
-                << points << b.node << b.cores << b.multiCore << values(b.cores, 933, 2100, 0)
-                << values(b.cores, 2100, 933, b.multiCore ? 12345 : 0)
-                << (points >= b.nameShrinksFrom) << (points >= b.linesShrinkFrom);
+    // The application font at the sizes desktops use, from Qt's own default up: in the family
+    // whose sizes are stated, and in one whose digits differ in width.
+    for (const char *family : { OracleFamily, UnevenDigitsFamily }) {
+        const bool stated = qstrcmp(family, OracleFamily) == 0;
+        for (int points : { 9, 10, 11, 12 }) {
+            for (const Box &b : boxes) {
+                QTest::addRow("%s, %d pt, %s", family, points, b.what)
+                    << family << points << b.node << b.cores << b.multiCore << rounds(b) << stated
+                    << (points >= b.nameShrinksFrom) << (points >= b.linesShrinkFrom);
+            }
         }
     }
 }
@@ -502,18 +535,19 @@ void tst_Widgets::textsFitTheirLabels_data()
 // size, the one its widest line needs, whatever their values.
 void tst_Widgets::textsFitTheirLabels()
 {
+    QFETCH(QString, family);
     QFETCH(int, points);
     QFETCH(int, node);
     QFETCH(int, cores);
     QFETCH(bool, multiCore);
-    QFETCH(QList<int>, values);
-    QFETCH(QList<int>, changed);
+    QFETCH(QList<QList<int>>, rounds);
+    QFETCH(bool, stated);
     QFETCH(bool, nameShrinks);
     QFETCH(bool, linesShrink);
 
     const QFont appFont = QApplication::font();
-    QFont font = appFont;
-    font.setPointSize(points);
+    const QFont font = familyFont(family, points);
+    QVERIFY2(QFontInfo(font).family() == family, qPrintable(family + " is not installed"));
     QApplication::setFont(font);
     const auto restore = qScopeGuard([&] { QApplication::setFont(appFont); });
 
@@ -526,27 +560,29 @@ void tst_Widgets::textsFitTheirLabels()
     box.show();
     QVERIFY(QTest::qWaitForWindowExposed(&box));
 
-    // Whether every four-digit value fits the lines in that size; the widest is one of those made
-    // of a single digit.
+    auto sized = [&](qreal size) {
+        QFont result = font;
+        result.setPointSizeF(size);
+        return result;
+    };
+    // Whether every line of a four-digit value fits in that size: the widest is one of those
+    // whose digits are all one, in the value and in a core number as long as the highest.
+    const int coreDigits = QString::number(cores - 1).size();
     auto fourDigitLinesFit = [&](qreal size) {
-        QFont sized = font;
-        sized.setPointSizeF(size);
         for (char digit = '0'; digit <= '9'; ++digit) {
             const QString value = QString(4, QLatin1Char(digit)) + QStringLiteral(" MHz");
-            const QString text = multiCore ? QString::number(cores - 1) + ": " + value : value;
-            if (!fitsIn(sized, text, labels[1]))
+            const QString core(coreDigits, QLatin1Char(digit));
+            if (!fitsIn(sized(size), multiCore ? core + ": " + value : value, labels[1]))
                 return false;
         }
         return true;
     };
     auto fitsAStepLarger = [&](qreal size, const FittingLabel *label) {
-        QFont larger = font;
-        larger.setPointSizeF(size + 0.25);
-        return fitsIn(larger, label->text(), label);
+        return fitsIn(sized(size + 0.25), label->text(), label);
     };
 
     qreal linesSize = 0;
-    for (const QList<int> &round : { values, changed }) {
+    for (const QList<int> &round : rounds) {
         for (int k = 0; k < cores; ++k)
             box.setCoreSpeed(k, quint32(round[k]));
         const QImage shot = box.grab().toImage().convertToFormat(QImage::Format_RGB32);
@@ -557,8 +593,9 @@ void tst_Widgets::textsFitTheirLabels()
         const QString cut = readSizes(shot, box, labels, &sizes);
         QVERIFY2(cut.isEmpty(), qPrintable(cut));
 
-        QCOMPARE(sizes[0] < points, nameShrinks);
-        if (nameShrinks)
+        if (stated)
+            QCOMPARE(sizes[0] < points, nameShrinks);
+        if (sizes[0] < points)
             QVERIFY(!fitsAStepLarger(sizes[0], name));
         // The lines of up to four digits in one size, the one the round before drew them in.
         int first = -1;
@@ -577,35 +614,42 @@ void tst_Widgets::textsFitTheirLabels()
         const qreal size = sizes[1 + first];
         if (linesSize == 0) {
             linesSize = size;
-            QCOMPARE(linesSize < points, linesShrink);
+            if (stated)
+                QCOMPARE(linesSize < points, linesShrink);
             QVERIFY(fourDigitLinesFit(linesSize));
-            if (linesShrink)
+            if (linesSize < points)
                 QVERIFY(!fourDigitLinesFit(linesSize + 0.25));
         }
         QCOMPARE(size, linesSize);
-        // A value wider than the box makes room for is drawn smaller, on its own.
+        // A value wider than the box makes room for is drawn in the lines' size where it fits in
+        // it, otherwise smaller, on its own.
         for (int k = 0; k < cores; ++k) {
             if (round[k] < 10000)
                 continue;
-            QVERIFY2(sizes[1 + k] < linesSize, qPrintable(labels[1 + k]->text()));
-            QVERIFY2(!fitsAStepLarger(sizes[1 + k], labels[1 + k]),
-                     qPrintable(labels[1 + k]->text()));
+            const FittingLabel *label = labels[1 + k];
+            if (fitsIn(sized(linesSize), label->text(), label)) {
+                QCOMPARE(sizes[1 + k], linesSize);
+            } else {
+                QVERIFY2(sizes[1 + k] < linesSize, qPrintable(label->text()));
+                QVERIFY2(!fitsAStepLarger(sizes[1 + k], label), qPrintable(label->text()));
+            }
         }
     }
 }
 
 // A box shown in one size of the font and then given another draws its lines as that size needs:
-// at 12 pt an eight-core box draws them smaller, at 9 pt in the font itself. The new font reaches
-// the lines as a desktop's does, handed down from the window.
+// in DejaVu Sans at 12 pt an eight-core box draws them smaller, at 9 pt in the font itself. The
+// new font reaches the lines as a desktop's does, handed down from the window.
 void tst_Widgets::fittingFollowsTheFont()
 {
+    QFont font = familyFont(OracleFamily, 12);
+    QVERIFY2(QFontInfo(font).family() == OracleFamily, OracleFamily);
     NodeWidget box(nullptr, 0, 8, true);
     QList<FittingLabel *> labels;
     for (CoreWidget *line : linesOf(box)) {
         labels << line->findChild<FittingLabel *>(QStringLiteral("m_frequency"));
         line->setSpeed(2100);
     }
-    QFont font = box.font();
     for (int points : { 12, 9 }) {
         font.setPointSize(points);
         box.setFont(font);
