@@ -19,7 +19,7 @@ CoreWidget::CoreWidget(QWidget *parent, bool multiCore, int core)
     : UI_Core(parent)
     , m_multiCore(multiCore)
     , m_core(core)
-    , m_highestCore(core)
+    , m_coreDigits(int(QString::number(core).size()))
 {
     makeRoom();
 }
@@ -32,10 +32,12 @@ void CoreWidget::setSpeed(int mhz)
 
 void CoreWidget::setHighestCore(int core)
 {
-    // The constructor made room already; it changes only for another number that is shown.
-    if (core == m_highestCore)
+    // The constructor made room already; it changes only for a longer or shorter number that is
+    // shown.
+    const int digits = int(QString::number(core).size());
+    if (digits == m_coreDigits)
         return;
-    m_highestCore = core;
+    m_coreDigits = digits;
     if (m_multiCore)
         makeRoom();
 }
@@ -58,6 +60,6 @@ void CoreWidget::makeRoom()
     }
     // The widest digit in every place, the core number's too: in a font whose digits differ in
     // width, a lower core number can make the wider line ("0" against "7").
-    const QString core(QString::number(m_highestCore).size(), widest);
+    const QString core(m_coreDigits, widest);
     m_frequency->setWidestText(lineText(m_multiCore, core, QString(4, widest)));
 }

@@ -26,7 +26,8 @@ private:
 
     bool m_multiCore;
     int m_core;
-    int m_highestCore;
+    // The length of the box's highest core number, which the line makes room for.
+    int m_coreDigits;
 };
 
 #endif // KELVRA_COREWIDGET_H
