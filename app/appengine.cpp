@@ -6,6 +6,7 @@
 #include "nodewidget.h"
 #include "optionsengine.h"
 #include "optionsrecord.h"
+#include "platform/platform.h"
 
 #include <QDir>
 #include <QFile>
@@ -16,6 +17,7 @@
 #include <QSaveFile>
 #include <QTimer>
 
+#include <cerrno>
 #include <new>
 
 namespace {
@@ -33,33 +35,93 @@ QByteArray windowIconPng()
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray();
 }
 
+QString nativePath(const QString &name)
+{
+    return QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath());
+}
+
+// Opens the file at name in mode without waiting for anyone: a named pipe, whose other end may
+// never come, is refused. False, with the reason and the system's code where it gave one, when
+// the file cannot be had.
+bool openWithoutWaiting(QFile &file, const QString &name, QIODevice::OpenMode mode, QString *reason,
+                        int *error = nullptr)
+{
+    platform::FileAccess access = platform::FileAccess::ReadWrite;
+    if (!(mode & QIODevice::WriteOnly))
+        access = platform::FileAccess::Read;
+    else if (!(mode & QIODevice::ReadOnly))
+        access = platform::FileAccess::Write;
+    int code = 0;
+    const int descriptor
+        = platform::openWithoutWaiting(QFile::encodeName(name).constData(), access, &code);
+    if (error)
+        *error = code;
+    if (descriptor < 0) {
+        *reason = code == platform::ErrorWaitsForPeer
+            ? QStringLiteral("Is a named pipe or a socket, which would wait for its other end")
+            : qt_error_string(code);
+        return false;
+    }
+    if (file.open(descriptor, mode, QFileDevice::AutoCloseHandle))
+        return true;
+    *reason = file.errorString();
+    return false;
+}
+
+// Where the directory takes no new file but the file itself may be written: the text goes over
+// the old bytes, and the file is cut to the text's length only once the whole text is in. Should
+// anything fail on the way, the bytes the text was to cover go back, where they fit as before:
+// a full disk, a quota or a file size limit must not leave the earlier settings empty.
+bool writeInPlace(const QString &name, const QByteArray &text, QString *reason)
+{
+    // Unbuffered: nothing of a failed write may be left to reach the file later.
+    QFile file;
+    if (!openWithoutWaiting(file, name, QIODevice::ReadWrite | QIODevice::Unbuffered, reason))
+        return false;
+    const qint64 oldSize = file.size();
+    const QByteArray covered = file.read(text.size());
+    if (covered.size() != qMin(oldSize, qint64(text.size()))) {
+        *reason = file.errorString();
+        return false;
+    }
+    if (file.seek(0) && file.write(text) == text.size() && file.resize(text.size()))
+        return true;
+    *reason = file.errorString();
+    if (file.seek(0))
+        file.write(covered);
+    file.resize(oldSize);
+    return false;
+}
+
 // Replaces the file's content with the text; false, with the reason, when it could not.
 bool writeWhole(const QString &name, const QByteArray &text, QString *reason)
 {
     // Flushed here: the flush inside QSaveFile::commit() does not stop it when it fails, and an
     // empty file would then take the old one's place.
-    auto written = [&text](QFileDevice &file) {
-        return file.open(QIODevice::WriteOnly) && file.write(text) == text.size() && file.flush();
+    auto written = [&text, reason](QFileDevice &file) {
+        if (file.write(text) == text.size() && file.flush())
+            return true;
+        *reason = file.errorString();
+        return false;
     };
     const QFileInfo existing(name);
     if (existing.exists() && !existing.isFile() && !existing.isDir()) {
-        // A device or a pipe cannot be replaced by a file: it takes the text as it is.
-        QFile file(name);
-        if (written(file))
+        // A device cannot be replaced by a file: it takes the text as it is.
+        QFile file;
+        return openWithoutWaiting(file, name, QIODevice::WriteOnly, reason) && written(file);
+    }
+    // The text goes to a new file beside the old one, which it replaces only once it is whole.
+    QSaveFile file(name);
+    if (file.open(QIODevice::WriteOnly)) {
+        if (!written(file))
+            return false;
+        if (file.commit())
             return true;
         *reason = file.errorString();
         return false;
     }
-    // The text goes to a new file beside the old one, which it replaces only once it is whole:
-    // a full disk or a quota must not leave the earlier settings empty.
-    QSaveFile file(name);
-    // Where the directory takes no new file but the file itself may be written, it is written in
-    // place, as before.
-    file.setDirectWriteFallback(true);
-    if (written(file) && file.commit())
-        return true;
     *reason = file.errorString();
-    return false;
+    return existing.isFile() && writeInPlace(name, text, reason);
 }
 
 } // namespace
@@ -150,9 +212,18 @@ void AppEngine::setAlwaysOnTop(bool on)
 
 bool AppEngine::loadConfig()
 {
-    QFile file(QString::fromLatin1(Kelvra::ConfigFileName));
-    if (!file.open(QIODevice::ReadOnly))
+    const QString name = QString::fromLatin1(Kelvra::ConfigFileName);
+    QFile file;
+    QString reason;
+    int error = 0;
+    if (!openWithoutWaiting(file, name, QIODevice::ReadOnly, &reason, &error)) {
+        // No file is a first run. A file there that cannot be read is said: its settings are not
+        // in force, and the start values stand in for them.
+        if (error != ENOENT)
+            qWarning("Could not read the settings from %s: %s", qPrintable(nativePath(name)),
+                     qPrintable(reason));
         return false;
+    }
     const QStringList words = ConfigFile::readWords(file);
     file.close();
 
@@ -179,8 +250,7 @@ bool AppEngine::saveConfig()
     if (writeWhole(name, text, &reason))
         return true;
     // The settings stay in force for this run; the user is told where they were not kept.
-    qWarning("Could not save the settings to %s: %s",
-             qPrintable(QDir::toNativeSeparators(QFileInfo(name).absoluteFilePath())),
+    qWarning("Could not save the settings to %s: %s", qPrintable(nativePath(name)),
              qPrintable(reason));
     return false;
 }

@@ -3,12 +3,14 @@
 #include "dialogdriver.h"
 #include "fakemachine.h"
 #include "nodewidget.h"
+#include "processorline.h"
 #include "scratchdirectory.h"
 
 #include <QAbstractButton>
 #include <QApplication>
 #include <QDir>
 #include <QFile>
+#include <QFileInfo>
 #include <QGridLayout>
 #include <QGroupBox>
 #include <QLabel>
@@ -83,6 +85,7 @@ private slots:
     void alwaysOnTopKeepsThePlace();
     void optionsDialogBelongsToTheWindow();
     void saveReplacesALongerFile();
+    void settingsOnADevice();
 
 private:
     std::optional<ScratchDirectory> m_dir;
@@ -123,14 +126,21 @@ void tst_AppEngine::realMachineEndToEnd()
         QCOMPARE(column, i % 4);
     }
 
-    // After the first refresh every line carries a measured value.
-    const QRegularExpression measured(engine->isMultiCore()
-                                          ? QStringLiteral("^\\d+: [1-9]\\d* MHz$")
-                                          : QStringLiteral("^[1-9]\\d* MHz$"));
-    const QStringList texts = lineTexts(window);
-    QCOMPARE(int(texts.size()), engine->processorCount());
-    for (const QString &text : texts)
-        QVERIFY2(measured.match(text).hasMatch(), qPrintable(text));
+    // After the first refresh every line carries a measured value, but for a processor that this
+    // process may not run on (taskset, a container's processor set): that one reads 0 MHz.
+    quint32 allowed = 0;
+    quint32 existing = 0;
+    QVERIFY(platform::processAffinityMask(&allowed, &existing));
+    int shown = 0;
+    for (int p = 0; p < engine->processorCount(); ++p) {
+        const QLabel *line = lineOf(window, p);
+        if (!line)
+            continue;
+        QVERIFY2(measuredLine(*engine, p, allowed & (1u << p)).match(line->text()).hasMatch(),
+                 qPrintable(QStringLiteral("processor %1: %2").arg(p).arg(line->text())));
+        ++shown;
+    }
+    QVERIFY(shown > 0);
 
     // The defaults, with no settings file.
     QVERIFY(window.timer()->isActive());
@@ -494,6 +504,28 @@ void tst_AppEngine::saveReplacesALongerFile()
     QCOMPARE(next.samplePeriod(), 1000);
     QCOMPARE(next.fsbSpeed(), 166);
     QCOMPARE(next.alwaysOnTop(), true);
+}
+
+// A device in config.dat's place reads as an empty file and takes what is saved.
+void tst_AppEngine::settingsOnADevice()
+{
+    QVERIFY(QFile::link(QStringLiteral("/dev/null"), QStringLiteral("config.dat")));
+    QTest::failOnWarning(QRegularExpression(QStringLiteral("^Could not")));
+    auto fake = fakeMachine(false);
+    AppEngine window;
+    QVERIFY(window.init());
+    QVERIFY(window.loadConfig());
+    QCOMPARE(window.samplePeriod(), 500);
+    QVERIFY(!window.isVisible());
+
+    whenDialogOpens([](QWidget *dialog) {
+        click(dialog, "sp_1000");
+        click(dialog, "m_OK");
+    });
+    QTest::mousePress(&window, Qt::LeftButton);
+    QCOMPARE(window.samplePeriod(), 1000);
+    QVERIFY(window.saveConfig());
+    QCOMPARE(QFileInfo(QStringLiteral("config.dat")).symLinkTarget(), QStringLiteral("/dev/null"));
 }
 
 QTEST_MAIN(tst_AppEngine)

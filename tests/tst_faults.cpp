@@ -8,6 +8,7 @@
 #include "dialogdriver.h"
 #include "nodewidget.h"
 #include "platform/platform.h"
+#include "processorline.h"
 #include "scratchdirectory.h"
 #include "testsupport.h"
 #include "unprivileged.h"
@@ -25,12 +26,20 @@
 #include <QTimer>
 
 #include <algorithm>
+#include <atomic>
+#include <cerrno>
+#include <chrono>
+#include <csignal>
 #include <functional>
 #include <memory>
 #include <optional>
+#include <thread>
 #include <vector>
 
+#include <fcntl.h>
 #include <sys/resource.h>
+#include <sys/stat.h>
+#include <unistd.h>
 
 namespace {
 
@@ -96,21 +105,6 @@ void addAffinityRows()
     }
 }
 
-// The line that shows the processor, found through the engine's own placement of it; null for a
-// processor that has no line.
-QLabel *lineOf(const AppEngine &window, int processor)
-{
-    const ClockEngine *engine = window.engine();
-    const int node = engine->nodeOfProcessor(processor);
-    const int core = engine->coreOfProcessor(processor, node);
-    if (node < 0 || node >= window.nodes().size())
-        return nullptr;
-    return window.nodes()
-        .at(node)
-        ->findChildren<QLabel *>(QStringLiteral("m_frequency"))
-        .value(core);
-}
-
 void writeFile(const QString &path, const QByteArray &content)
 {
     QFile file(path);
@@ -129,6 +123,9 @@ QByteArray pathState(const QString &path)
         return "(none)";
     if (info.isDir())
         return "(directory)";
+    // Opening a pipe would wait for its other end.
+    if (!info.isFile())
+        return "(not a regular file)";
     QFile file(path);
     return file.open(QIODevice::ReadOnly) ? file.readAll() : QByteArray("(unreadable)");
 }
@@ -141,6 +138,8 @@ enum class Fault {
     FullDevice, // config.dat is a link to /dev/full: every write fails, for root too
     NoFilesDirectory, // the current directory is /proc, where no one can create a file
     NoFileMayGrow, // a file size limit of 0: every write fails, for root too
+    InPlaceNoFileMayGrow, // ReadOnlyDirectoryWritableFile and NoFileMayGrow: a save in place fails
+    NamedPipe, // config.dat is a named pipe that no one else opens
     UnreadableFile,
     DirectoryFile, // config.dat is a directory
 };
@@ -149,7 +148,8 @@ enum class Fault {
 bool needsPermissions(Fault fault)
 {
     return fault == Fault::ReadOnlyFile || fault == Fault::ReadOnlyDirectory
-        || fault == Fault::ReadOnlyDirectoryWritableFile || fault == Fault::UnreadableFile;
+        || fault == Fault::ReadOnlyDirectoryWritableFile || fault == Fault::InPlaceNoFileMayGrow
+        || fault == Fault::UnreadableFile;
 }
 
 // The file size limit from before a NoFileMayGrow fault.
@@ -192,9 +192,12 @@ void applyFault(Fault fault, const QString &directory, const QByteArray &content
         QVERIFY(QFile::setPermissions(directory, readable | enterable));
         break;
     case Fault::ReadOnlyDirectoryWritableFile:
+    case Fault::InPlaceNoFileMayGrow:
         writeFile(config, content);
         QVERIFY(QFile::setPermissions(config, readable | QFile::WriteOwner));
         QVERIFY(QFile::setPermissions(directory, readable | enterable));
+        if (fault == Fault::InPlaceNoFileMayGrow)
+            forbidFileGrowth();
         break;
     case Fault::FullDevice:
         QVERIFY(QFile::link(QStringLiteral("/dev/full"), config));
@@ -212,9 +215,13 @@ void applyFault(Fault fault, const QString &directory, const QByteArray &content
     case Fault::DirectoryFile:
         QVERIFY(QDir(directory).mkdir(QStringLiteral("config.dat")));
         break;
+    case Fault::NamedPipe:
+        QVERIFY(mkfifo(QFile::encodeName(config).constData(), 0600) == 0);
+        break;
     }
     // Others (the unprivileged user) may enter the directory; only the fault keeps them out.
-    if (fault != Fault::ReadOnlyDirectory && fault != Fault::ReadOnlyDirectoryWritableFile)
+    if (fault != Fault::ReadOnlyDirectory && fault != Fault::ReadOnlyDirectoryWritableFile
+        && fault != Fault::InPlaceNoFileMayGrow)
         QVERIFY(QFile::setPermissions(directory,
                                       QFile::ReadOwner | QFile::WriteOwner | readable | enterable));
 }
@@ -234,6 +241,65 @@ void addFaultRow(const char *name, Fault fault)
 {
     QTest::newRow(name) << int(fault);
 }
+
+// What a start with settings that cannot be read says, in one line that names the file.
+QRegularExpression readFailed()
+{
+    return QRegularExpression(
+        QStringLiteral("^Could not read the settings from /\\S*config\\.dat: \\S.*$"));
+}
+
+// The other end of a named pipe, tried every few milliseconds without waiting: it sees whether
+// anyone else held the pipe open, as a reader or a writer, and lets that one go on, so that a
+// test of something that waits at the pipe fails instead of hanging.
+class PipeWatcher
+{
+public:
+    explicit PipeWatcher(const QString &path)
+        : m_path(QFile::encodeName(path))
+    {
+        // A writer let go on finds no reader left.
+        std::signal(SIGPIPE, SIG_IGN);
+        m_thread = std::thread([this] {
+            while (!m_stop) {
+                watchOnce();
+                std::this_thread::sleep_for(std::chrono::milliseconds(10));
+            }
+        });
+    }
+    ~PipeWatcher()
+    {
+        m_stop = true;
+        m_thread.join();
+    }
+    bool sawPeer() const { return m_sawPeer; }
+
+private:
+    void watchOnce()
+    {
+        // Opening the writing end succeeds only where a reader has the pipe open.
+        int end = ::open(m_path.constData(), O_WRONLY | O_NONBLOCK | O_CLOEXEC);
+        if (end >= 0) {
+            m_sawPeer = true;
+            ::close(end);
+        }
+        // The reading end finds data or, with none yet, "try again" where a writer has it open;
+        // the end of the file where none has.
+        end = ::open(m_path.constData(), O_RDONLY | O_NONBLOCK | O_CLOEXEC);
+        if (end >= 0) {
+            char buffer[64];
+            const ssize_t got = ::read(end, buffer, sizeof buffer);
+            if (got > 0 || (got < 0 && errno == EAGAIN))
+                m_sawPeer = true;
+            ::close(end);
+        }
+    }
+
+    QByteArray m_path;
+    std::atomic<bool> m_stop { false };
+    std::atomic<bool> m_sawPeer { false };
+    std::thread m_thread;
+};
 
 // The first number of a "Name: value" line of a status file in /proc; -1 when there is none.
 qint64 statusValue(const QString &path, const QByteArray &name)
@@ -364,15 +430,7 @@ void tst_Faults::limitedAffinityShowsZeroOutsideIt()
         if (!line)
             continue;
         const bool allowed = mask & (1u << p);
-        const QString prefix = engine->isMultiCore()
-            ? QString::number(engine->coreOfProcessor(p, engine->nodeOfProcessor(p)))
-                + QStringLiteral(": ")
-            : QString();
-        const QRegularExpression expected(
-            QLatin1Char('^') + prefix
-            + (allowed ? QStringLiteral("[1-9]\\d*") : QStringLiteral("0"))
-            + QStringLiteral(" MHz$"));
-        QVERIFY2(expected.match(line->text()).hasMatch(),
+        QVERIFY2(measuredLine(*engine, p, allowed).match(line->text()).hasMatch(),
                  qPrintable(QStringLiteral("processor %1: %2").arg(p).arg(line->text())));
         ++(allowed ? inside : outside);
     }
@@ -456,6 +514,8 @@ void tst_Faults::choiceKeptWhenItCannotBeSaved_data()
     addFaultRow("config.dat on a full device", Fault::FullDevice);
     addFaultRow("directory that takes no files", Fault::NoFilesDirectory);
     addFaultRow("no file may grow", Fault::NoFileMayGrow);
+    addFaultRow("saved in place, no file may grow", Fault::InPlaceNoFileMayGrow);
+    addFaultRow("config.dat a named pipe", Fault::NamedPipe);
 }
 
 void tst_Faults::choiceKeptWhenItCannotBeSaved()
@@ -466,6 +526,11 @@ void tst_Faults::choiceKeptWhenItCannotBeSaved()
     if (Fault(fault) == Fault::NoFilesDirectory)
         QVERIFY(QDir::setCurrent(QStringLiteral("/proc")));
     const QByteArray before = pathState(QStringLiteral("config.dat"));
+    std::optional<PipeWatcher> pipe;
+    if (Fault(fault) == Fault::NamedPipe) {
+        pipe.emplace(QStringLiteral("config.dat"));
+        QTest::ignoreMessage(QtWarningMsg, readFailed());
+    }
     // Each failed save says so in one line, naming the file: once for OK, once for the call below.
     const QRegularExpression saveFailed(
         QStringLiteral("^Could not save the settings to /\\S*config\\.dat: \\S.*$"));
@@ -484,9 +549,11 @@ void tst_Faults::choiceKeptWhenItCannotBeSaved()
     QTest::mousePress(&window, Qt::LeftButton);
     QVERIFY(!QApplication::activeModalWidget());
 
-    // The save really failed, and left the file as it was.
+    // The save really failed, and left the file as it was; it waited for no one.
     QVERIFY(!window.saveConfig());
     QCOMPARE(pathState(QStringLiteral("config.dat")), before);
+    if (pipe)
+        QVERIFY(!pipe->sawPeer());
 
     // The choice is in force all the same.
     QCOMPARE(window.samplePeriod(), 100);
@@ -531,6 +598,7 @@ void tst_Faults::startValuesWhenSettingsCannotBeRead_data()
     QTest::addColumn<int>("fault");
     addFaultRow("config.dat unreadable", Fault::UnreadableFile);
     addFaultRow("config.dat a directory", Fault::DirectoryFile);
+    addFaultRow("config.dat a named pipe", Fault::NamedPipe);
 }
 
 void tst_Faults::startValuesWhenSettingsCannotBeRead()
@@ -538,11 +606,16 @@ void tst_Faults::startValuesWhenSettingsCannotBeRead()
     QFETCH(int, fault);
     if (!faultInPlace(Fault(fault)))
         return;
+    const PipeWatcher pipe(QStringLiteral("config.dat"));
+    // Once at the start, once for the call below.
+    QTest::ignoreMessage(QtWarningMsg, readFailed());
+    QTest::ignoreMessage(QtWarningMsg, readFailed());
 
     AppEngine window;
     QVERIFY(window.init());
-    // The file really could not be read.
+    // The file really could not be read, and nothing waited for a pipe's other end.
     QVERIFY(!window.loadConfig());
+    QVERIFY(!pipe.sawPeer());
     QCOMPARE(window.samplePeriod(), 500);
     QVERIFY(window.timer()->isActive());
     QCOMPARE(window.timer()->interval(), 500);
@@ -561,6 +634,7 @@ void tst_Faults::programRunsWithUnusableSettings_data()
     addFaultRow("config.dat on a full device", Fault::FullDevice);
     addFaultRow("config.dat unreadable", Fault::UnreadableFile);
     addFaultRow("config.dat a directory", Fault::DirectoryFile);
+    addFaultRow("config.dat a named pipe", Fault::NamedPipe);
 }
 
 void tst_Faults::programRunsWithUnusableSettings()

@@ -770,16 +770,22 @@ void tst_Platform::sourcesForTesting()
     QVERIFY(quint32(platform::millisecondClock() - realMilliseconds) < quint32(WaitLimitMs));
 }
 
+// Whatever processors this process may really use (taskset, a container's cpuset), a simulated
+// machine has all of its own, and runs each on one of the real ones.
 void tst_Platform::simulatedMachineLargerThanReal()
 {
-    const int realCount = platform::processorCount();
     quint32 realProcess = 0;
     quint32 realSystem = 0;
     QVERIFY(platform::processAffinityMask(&realProcess, &realSystem));
+    QList<int> allowed;
+    for (int p = 0; p < platform::MaxProcessors; ++p) {
+        if (realProcess & (1u << p))
+            allowed << p;
+    }
+    QVERIFY(!allowed.isEmpty());
 
     platform::Sources fakes;
     fakes.processorCount = 40;
-    fakes.processAffinityMask = 0xFFFFFFFFu;
     fakes.cpuid = fakeCpuid;
     platform::setSourcesForTesting(fakes);
     QCOMPARE(platform::processorCount(), platform::MaxProcessors);
@@ -787,11 +793,11 @@ void tst_Platform::simulatedMachineLargerThanReal()
     quint32 system = 0;
     QVERIFY(platform::processAffinityMask(&process, &system));
     QCOMPARE(system, 0xFFFFFFFFu);
+    QCOMPARE(process, 0xFFFFFFFFu);
 
+    // The real processors the process may use take the simulated ones in turn.
     const int simulated = platform::MaxProcessors - 1;
-    const int real = simulated % realCount;
-    if ((realProcess & (1u << real)) == 0)
-        QSKIP("the process may not run on the real processor behind the last simulated one");
+    const int real = allowed.at(simulated % allowed.size());
 
     int pinned = -2;
     int seenByFake = -2;

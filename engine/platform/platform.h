@@ -75,6 +75,19 @@ constexpr quint32 ErrorAlreadyExists = 183;
 // when the guard was taken, and another non-zero code when it could not be created (null result).
 Handle createNamedGuard(const char *name, quint32 *lastError);
 
+// How a file is opened by openWithoutWaiting().
+enum class FileAccess { Read, Write, ReadWrite };
+
+// What openWithoutWaiting() reports for a named pipe or a socket, which would have it wait for a
+// peer; not a code the system gives.
+constexpr int ErrorWaitsForPeer = -1;
+
+// Opens an existing file or device at the path (links followed) for QFile::open(int), neither
+// creating nor truncating it, and without waiting for anyone: a named pipe or a socket is refused
+// with ErrorWaitsForPeer, a directory with the system's "is a directory". Returns the descriptor,
+// or -1 with *error set: ErrorWaitsForPeer, or the system's code (ENOENT for a missing file).
+int openWithoutWaiting(const char *path, FileAccess access, int *error);
+
 // Makes a write that would take a file past the process's file size limit fail, as on a full
 // disk, instead of ending the process; its caller then learns of it and can say so.
 void failWritesPastFileSizeLimit();
@@ -129,10 +142,12 @@ struct Sources
     // processor is pinnedProcessor() of the calling thread.
     CpuidRegisters (*cpuid)(int processor, quint32 leaf) = nullptr;
     // A simulated machine of this many processors (at most MaxProcessors). A worker pinned to
-    // simulated processor p runs on real processor p modulo the real count, so a topology larger
-    // than the machine can still be run; pinnedProcessor() reports p.
+    // simulated processor p runs on the (p modulo n)th of the n real processors the process may
+    // use, so a topology larger than the machine, or than the process's share of it, can still
+    // be run; pinnedProcessor() reports p.
     int processorCount = 0;
-    // The process affinity mask to report in place of the real one.
+    // The process affinity mask to report in place of the real one. Left empty on a simulated
+    // machine, every simulated processor is in it.
     std::optional<quint32> processAffinityMask;
     // A file read in place of the kernel's list of online processors (processorCount() above
     // takes precedence).

@@ -115,6 +115,34 @@ quint32 existingProcessors(int count)
     return count >= 32 ? 0xFFFFFFFFu : (1u << count) - 1;
 }
 
+// The processors below count that the process may run on.
+bool realProcessMask(int count, quint32 *mask)
+{
+    cpu_set_t set;
+    CPU_ZERO(&set);
+    if (sched_getaffinity(0, sizeof set, &set) != 0)
+        return false;
+    *mask = 0;
+    for (int p = 0; p < count; ++p) {
+        if (CPU_ISSET(p, &set))
+            *mask |= 1u << p;
+    }
+    return true;
+}
+
+// The real processor behind simulated processor p: the (p modulo n)th of the n real processors
+// the process may run on, so that a simulated machine of any size runs wherever the process runs.
+// -1 where the process may run on none of them.
+int realProcessorBehind(int p)
+{
+    quint32 allowed = 0;
+    if (!realProcessMask(realProcessorCount(), &allowed) || allowed == 0)
+        return -1;
+    for (int skip = p % __builtin_popcount(allowed); skip > 0; --skip)
+        allowed &= allowed - 1;
+    return __builtin_ctz(allowed);
+}
+
 // The monotonic clock in whole milliseconds, not wrapped.
 quint64 monotonicMilliseconds()
 {
@@ -271,17 +299,13 @@ bool processAffinityMask(quint32 *processMask, quint32 *systemMask)
         *processMask = *s_fakes.processAffinityMask & *systemMask;
         return true;
     }
-    cpu_set_t set;
-    CPU_ZERO(&set);
-    if (sched_getaffinity(0, sizeof set, &set) != 0)
-        return false;
-    quint32 mask = 0;
-    for (int p = 0; p < count; ++p) {
-        if (CPU_ISSET(p, &set))
-            mask |= 1u << p;
+    // The real mask says nothing of simulated processors: a simulated machine is the same
+    // whatever processors the process may really use.
+    if (s_fakes.processorCount > 0) {
+        *processMask = *systemMask;
+        return true;
     }
-    *processMask = mask;
-    return true;
+    return realProcessMask(count, processMask);
 }
 
 Handle createSuspendedThread(ThreadRoutine routine, void *parameter)
@@ -318,16 +342,19 @@ bool resumeThread(Handle handle)
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     if (thread->mask != 0) {
         // Processor p is the kernel's processor p, but on a simulated machine (a fake processor
-        // count), which may have more processors than this one: there it runs on the real
-        // processor p modulo the real count.
-        const int real = s_fakes.processorCount > 0 ? realProcessorCount() : MaxProcessors;
+        // count) a real processor the process may use stands in for it.
+        const bool simulated = s_fakes.processorCount > 0;
         cpu_set_t set;
         CPU_ZERO(&set);
         for (int p = 0; p < MaxProcessors; ++p) {
-            if (thread->mask & (1u << p))
-                CPU_SET(p % real, &set);
+            if ((thread->mask & (1u << p)) == 0)
+                continue;
+            const int real = simulated ? realProcessorBehind(p) : p;
+            if (real >= 0)
+                CPU_SET(real, &set);
         }
-        pthread_attr_setaffinity_np(&attributes, sizeof set, &set);
+        if (CPU_COUNT(&set) > 0)
+            pthread_attr_setaffinity_np(&attributes, sizeof set, &set);
     }
     // The running thread holds its own reference, so its handle may be closed at any time.
     addReference(thread);
@@ -427,6 +454,43 @@ Handle createNamedGuard(const char *name, quint32 *lastError)
         || settledIn("/run/user/" + std::to_string(user)) || settledIn(temporaryDirectory(user))
         || settledIn(homeDirectory(user));
     return guard;
+}
+
+int openWithoutWaiting(const char *path, FileAccess access, int *error)
+{
+    // A pipe is refused before it is opened: opening one for writing with no reader, even without
+    // waiting, fails with a code that names no pipe.
+    struct stat info;
+    if (::stat(path, &info) == 0 && (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))) {
+        *error = ErrorWaitsForPeer;
+        return -1;
+    }
+    int mode = O_RDWR;
+    if (access == FileAccess::Read)
+        mode = O_RDONLY;
+    else if (access == FileAccess::Write)
+        mode = O_WRONLY;
+    // Not waiting also covers a pipe that took the path's place since the check above; a
+    // terminal does not become the process's own.
+    const int descriptor = ::open(path, mode | O_NONBLOCK | O_NOCTTY | O_CLOEXEC);
+    if (descriptor < 0) {
+        *error = errno;
+        return -1;
+    }
+    *error = 0;
+    if (fstat(descriptor, &info) != 0)
+        *error = errno;
+    else if (S_ISFIFO(info.st_mode) || S_ISSOCK(info.st_mode))
+        *error = ErrorWaitsForPeer;
+    else if (S_ISDIR(info.st_mode))
+        *error = EISDIR;
+    else if (fcntl(descriptor, F_SETFL, fcntl(descriptor, F_GETFL) & ~O_NONBLOCK) != 0)
+        *error = errno; // a device then reads and writes as it would have without the flag
+    if (*error != 0) {
+        ::close(descriptor);
+        return -1;
+    }
+    return descriptor;
 }
 
 void failWritesPastFileSizeLimit()
