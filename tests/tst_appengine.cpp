@@ -140,7 +140,11 @@ void tst_AppEngine::realMachineEndToEnd()
                  qPrintable(QStringLiteral("processor %1: %2").arg(p).arg(line->text())));
         ++shown;
     }
+    // Where the process may run everywhere, the topology is the machine's own, with every
+    // processor on a line; otherwise the processors left out all count as node 0.
     QVERIFY(shown > 0);
+    if (allowed == existing)
+        QCOMPARE(shown, engine->processorCount());
 
     // The defaults, with no settings file.
     QVERIFY(window.timer()->isActive());
