@@ -301,6 +301,14 @@ private:
     std::thread m_thread;
 };
 
+// The watcher of config.dat where the fault made it a named pipe; none otherwise.
+std::unique_ptr<PipeWatcher> watchedPipe(Fault fault)
+{
+    if (fault != Fault::NamedPipe)
+        return nullptr;
+    return std::make_unique<PipeWatcher>(QStringLiteral("config.dat"));
+}
+
 // The first number of a "Name: value" line of a status file in /proc; -1 when there is none.
 qint64 statusValue(const QString &path, const QByteArray &name)
 {
@@ -526,11 +534,9 @@ void tst_Faults::choiceKeptWhenItCannotBeSaved()
     if (Fault(fault) == Fault::NoFilesDirectory)
         QVERIFY(QDir::setCurrent(QStringLiteral("/proc")));
     const QByteArray before = pathState(QStringLiteral("config.dat"));
-    std::optional<PipeWatcher> pipe;
-    if (Fault(fault) == Fault::NamedPipe) {
-        pipe.emplace(QStringLiteral("config.dat"));
+    const std::unique_ptr<PipeWatcher> pipe = watchedPipe(Fault(fault));
+    if (pipe)
         QTest::ignoreMessage(QtWarningMsg, readFailed());
-    }
     // Each failed save says so in one line, naming the file: once for OK, once for the call below.
     const QRegularExpression saveFailed(
         QStringLiteral("^Could not save the settings to /\\S*config\\.dat: \\S.*$"));
@@ -606,7 +612,7 @@ void tst_Faults::startValuesWhenSettingsCannotBeRead()
     QFETCH(int, fault);
     if (!faultInPlace(Fault(fault)))
         return;
-    const PipeWatcher pipe(QStringLiteral("config.dat"));
+    const std::unique_ptr<PipeWatcher> pipe = watchedPipe(Fault(fault));
     // Once at the start, once for the call below.
     QTest::ignoreMessage(QtWarningMsg, readFailed());
     QTest::ignoreMessage(QtWarningMsg, readFailed());
@@ -615,7 +621,8 @@ void tst_Faults::startValuesWhenSettingsCannotBeRead()
     QVERIFY(window.init());
     // The file really could not be read, and nothing waited for a pipe's other end.
     QVERIFY(!window.loadConfig());
-    QVERIFY(!pipe.sawPeer());
+    if (pipe)
+        QVERIFY(!pipe->sawPeer());
     QCOMPARE(window.samplePeriod(), 500);
     QVERIFY(window.timer()->isActive());
     QCOMPARE(window.timer()->interval(), 500);

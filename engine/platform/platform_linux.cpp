@@ -131,13 +131,10 @@ bool realProcessMask(int count, quint32 *mask)
 }
 
 // The real processor behind simulated processor p: the (p modulo n)th of the n real processors
-// the process may run on, so that a simulated machine of any size runs wherever the process runs.
-// -1 where the process may run on none of them.
-int realProcessorBehind(int p)
+// in allowed (not empty), those the process may run on, so that a simulated machine of any size
+// runs wherever the process runs.
+int realProcessorBehind(int p, quint32 allowed)
 {
-    quint32 allowed = 0;
-    if (!realProcessMask(realProcessorCount(), &allowed) || allowed == 0)
-        return -1;
     for (int skip = p % __builtin_popcount(allowed); skip > 0; --skip)
         allowed &= allowed - 1;
     return __builtin_ctz(allowed);
@@ -342,16 +339,21 @@ bool resumeThread(Handle handle)
     pthread_attr_setdetachstate(&attributes, PTHREAD_CREATE_DETACHED);
     if (thread->mask != 0) {
         // Processor p is the kernel's processor p, but on a simulated machine (a fake processor
-        // count) a real processor the process may use stands in for it.
+        // count) a real processor the process may use stands in for it; where it may use none
+        // of them, the thread is left unpinned.
         const bool simulated = s_fakes.processorCount > 0;
+        quint32 allowed = 0; // stays so where the system cannot tell
+        if (simulated)
+            realProcessMask(realProcessorCount(), &allowed);
         cpu_set_t set;
         CPU_ZERO(&set);
         for (int p = 0; p < MaxProcessors; ++p) {
             if ((thread->mask & (1u << p)) == 0)
                 continue;
-            const int real = simulated ? realProcessorBehind(p) : p;
-            if (real >= 0)
-                CPU_SET(real, &set);
+            if (!simulated)
+                CPU_SET(p, &set);
+            else if (allowed != 0)
+                CPU_SET(realProcessorBehind(p, allowed), &set);
         }
         if (CPU_COUNT(&set) > 0)
             pthread_attr_setaffinity_np(&attributes, sizeof set, &set);
